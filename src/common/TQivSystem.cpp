@@ -1,0 +1,16 @@
+#include "TQivSystem.h"
+
+#include "AnsiCodePage.h"
+#include "TPowerDes.h"
+
+QString TQivSystem::PowerEncry(const QString &AStr, const QString &AKey) const
+{
+    const TPowerDes des;
+    return AnsiCodePage::toUnicode(des.PowerEncry(AnsiCodePage::fromUnicode(AStr), AnsiCodePage::fromUnicode(AKey)));
+}
+
+QString TQivSystem::PowerDecry(const QString &AStr, const QString &AKey) const
+{
+    const TPowerDes des;
+    return AnsiCodePage::toUnicode(des.PowerDecry(AnsiCodePage::fromUnicode(AStr), AnsiCodePage::fromUnicode(AKey)));
+}

@@ -1,0 +1,159 @@
+#include "TAppInfo.h"
+
+#include "IniFile.h"
+#include "ProgramDirectory.h"
+#include "ZlkwVersion.h"
+
+#include <QFileInfo>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString Gbak = u"GBAK"_s;
+const QString Login = u"LOGIN"_s;
+const QString DataBase = u"DataBase"_s;
+const QString Sms = u"SMS"_s;
+
+bool isOne(const IniFile &ini, const QString &section, const QString &key)
+{
+    return ini.readInteger(section, key, 0) == 1;
+}
+
+} // namespace
+
+TAppInfo::TAppInfo(const QString &programFile)
+    : FAppPath(ProgramDirectory::pathOf(programFile))
+    , FAppName(QFileInfo(programFile).fileName())
+    , FSystemFile(ProgramDirectory::file(FAppPath, u"system.ini"_s))
+{
+}
+
+QString TAppInfo::ClientFile() const
+{
+    return ProgramDirectory::file(FAppPath, u"zlkw.ini"_s);
+}
+
+QString TAppInfo::SmsFile() const
+{
+    return ProgramDirectory::file(FAppPath, u"SMSSetup.ini"_s);
+}
+
+QString TAppInfo::GbakTime() const
+{
+    return IniFile(ClientFile()).readString(Gbak, u"GbakTime"_s);
+}
+
+void TAppInfo::setGbakTime(const QString &value) const
+{
+    IniFile(ClientFile()).writeString(Gbak, u"GbakTime"_s, value);
+}
+
+bool TAppInfo::IsAutoStart() const
+{
+    return isOne(IniFile(ClientFile()), Gbak, u"IsAutoStart"_s);
+}
+
+void TAppInfo::setIsAutoStart(bool value) const
+{
+    IniFile(ClientFile()).writeInteger(Gbak, u"IsAutoStart"_s, value ? 1 : 0);
+}
+
+bool TAppInfo::IsCheckDB() const
+{
+    return isOne(IniFile(ClientFile()), Gbak, u"IsCheckDB"_s);
+}
+
+void TAppInfo::setIsCheckDB(bool value) const
+{
+    IniFile(ClientFile()).writeInteger(Gbak, u"IsCheckDB"_s, value ? 1 : 0);
+}
+
+QString TAppInfo::LoginName() const
+{
+    return IniFile(ClientFile()).readString(Login, u"LoginName"_s);
+}
+
+void TAppInfo::setLoginName(const QString &value) const
+{
+    IniFile(ClientFile()).writeString(Login, u"LoginName"_s, value);
+}
+
+QString TAppInfo::LogoinPassword() const
+{
+    return IniFile(ClientFile()).readString(Login, u"LogoinPassword"_s);
+}
+
+void TAppInfo::setLogoinPassword(const QString &value) const
+{
+    IniFile(ClientFile()).writeString(Login, u"LogoinPassword"_s, value);
+}
+
+QString TAppInfo::DataBaseConnectionType() const
+{
+    return IniFile(FSystemFile).readString(DataBase, u"ConnectionType"_s, u"fb"_s);
+}
+
+QString TAppInfo::LifeCycle() const
+{
+    const QString value = IniFile(FSystemFile).readString(DataBase, u"LifeCycle"_s);
+    if (value == u"Invocation"_s || value == u"Server"_s)
+        return value;
+    return u"Session"_s;
+}
+
+QString TAppInfo::DefaultSavePath() const
+{
+    return IniFile(FSystemFile).readString(DataBase, u"DefaultSavePath"_s);
+}
+
+QString TAppInfo::AWokeMsg() const
+{
+    return IniFile(SmsFile()).readString(Sms, u"AWokeMsg"_s, u"!"_s);
+}
+
+void TAppInfo::setAWokeMsg(const QString &value) const
+{
+    IniFile(SmsFile()).writeString(Sms, u"AWokeMsg"_s, value);
+}
+
+QString TAppInfo::AWokeLastSendDate() const
+{
+    return IniFile(SmsFile()).readString(Sms, u"AWokeLastSendDate"_s);
+}
+
+void TAppInfo::setAWokeLastSendDate(const QString &value) const
+{
+    IniFile(SmsFile()).writeString(Sms, u"AWokeLastSendDate"_s, value);
+}
+
+QString TAppInfo::AWokeSendTime() const
+{
+    return IniFile(SmsFile()).readString(Sms, u"AWokeSendTime"_s, u"11:00:00"_s);
+}
+
+void TAppInfo::setAWokeSendTime(const QString &value) const
+{
+    IniFile(SmsFile()).writeString(Sms, u"AWokeSendTime"_s, value);
+}
+
+QString TAppInfo::CipherKey() const
+{
+    return IniFile(ClientFile()).readString(u"Cipher"_s, u"Key"_s, u"quilt"_s);
+}
+
+QString TAppInfo::AnsiCodePageName() const
+{
+    return IniFile(ClientFile()).readString(u"System"_s, u"AnsiCodePage"_s, u"GBK"_s);
+}
+
+QString TAppInfo::FirebirdDefaultPassword() const
+{
+    return IniFile(ClientFile()).readString(u"Firebird"_s, u"DefaultPassword"_s, u"masterkey"_s);
+}
+
+bool TAppInfo::GetVersion(QString &oVersion) const
+{
+    oVersion = QString::fromLatin1(ZlkwVersionText);
+    return true;
+}

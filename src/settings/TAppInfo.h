@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QCoreApplication>
+#include <QString>
+
+// The client's own settings: zlkw.ini, three keys of the host's System.ini
+// and the reminder file SMSSetup.ini, all next to the program. Every
+// property access opens its file, reads or writes one key and closes it
+// again; nothing is cached, so a value saved anywhere is seen by the next
+// read everywhere. Writes throw Exception with the platform's text.
+class TAppInfo
+{
+public:
+    explicit TAppInfo(const QString &programFile = QCoreApplication::applicationFilePath());
+
+    const QString &AppPath() const { return FAppPath; }
+    const QString &AppName() const { return FAppName; }
+    const QString &SystemFile() const { return FSystemFile; }
+    QString ClientFile() const;
+
+    QString GbakTime() const;
+    void setGbakTime(const QString &value) const;
+    bool IsAutoStart() const;
+    void setIsAutoStart(bool value) const;
+    bool IsCheckDB() const;
+    void setIsCheckDB(bool value) const;
+    QString LoginName() const;
+    void setLoginName(const QString &value) const;
+    // Cipher text of the password followed by the login name, kept as stored.
+    QString LogoinPassword() const;
+    void setLogoinPassword(const QString &value) const;
+
+    QString DataBaseConnectionType() const;
+    QString LifeCycle() const;
+    QString DefaultSavePath() const;
+
+    QString AWokeMsg() const;
+    void setAWokeMsg(const QString &value) const;
+    QString AWokeLastSendDate() const;
+    void setAWokeLastSendDate(const QString &value) const;
+    QString AWokeSendTime() const;
+    void setAWokeSendTime(const QString &value) const;
+
+    // Built-in values of the original program, kept as settings with those
+    // values as defaults. Secrets among them are never logged or shown.
+    QString CipherKey() const;
+    QString AnsiCodePageName() const;
+    QString FirebirdDefaultPassword() const;
+
+    bool GetVersion(QString &oVersion) const;
+
+private:
+    QString SmsFile() const;
+
+    QString FAppPath;
+    QString FAppName;
+    QString FSystemFile;
+};

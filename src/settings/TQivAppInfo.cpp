@@ -1,0 +1,195 @@
+#include "TQivAppInfo.h"
+
+#include "Exception.h"
+#include "IniFile.h"
+#include "ProgramDirectory.h"
+#include "TAppInfo.h"
+#include "TDataBaseFile.h"
+#include "TQivSystem.h"
+
+#include <QFileInfo>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString DataBase = u"DataBase"_s;
+const QString DataSnap = u"DataSnap"_s;
+
+// The resolved locations belong to the program, not to one instance.
+struct SharedLocations
+{
+    QString dataBaseFile;
+    QString hqDataBaseFile;
+};
+
+SharedLocations &shared()
+{
+    static SharedLocations locations;
+    return locations;
+}
+
+} // namespace
+
+TQivAppInfo::TQivAppInfo(const QString &programFile)
+    : FAppPath(ProgramDirectory::pathOf(programFile))
+    , FAppName(QFileInfo(programFile).fileName())
+    , FProgramFile(programFile)
+{
+}
+
+QString TQivAppInfo::HostFile() const
+{
+    return ProgramDirectory::file(FAppPath, u"system.ini"_s);
+}
+
+QString TQivAppInfo::DataBaseFile() const
+{
+    return shared().dataBaseFile;
+}
+
+void TQivAppInfo::setDataBaseFile(const QString &value) const
+{
+    IniFile(HostFile()).writeString(DataBase, u"File"_s, value);
+}
+
+QString TQivAppInfo::HQDataBaseFile() const
+{
+    return shared().hqDataBaseFile;
+}
+
+QString TQivAppInfo::DBUserName() const
+{
+    return DecipheredOr(DataBase, u"UserName"_s, u"SYSDBA"_s);
+}
+
+QString TQivAppInfo::DBPassword() const
+{
+    return DecipheredOr(DataBase, u"Password"_s, TAppInfo(FProgramFile).FirebirdDefaultPassword());
+}
+
+int TQivAppInfo::DataBaseType() const
+{
+    return IniFile(HostFile()).readInteger(DataBase, u"Type"_s, 0);
+}
+
+int TQivAppInfo::AutoBakDataBase() const
+{
+    return IniFile(HostFile()).readInteger(DataBase, u"AutoBak"_s, 1);
+}
+
+void TQivAppInfo::setAutoBakDataBase(int value) const
+{
+    IniFile(HostFile()).writeInteger(DataBase, u"AutoBak"_s, value);
+}
+
+QString TQivAppInfo::BakPath() const
+{
+    return IniFile(HostFile()).readString(DataBase, u"BakPath"_s, u"Bak"_s);
+}
+
+QString TQivAppInfo::BakPath1() const
+{
+    return IniFile(HostFile()).readString(DataBase, u"BakPath1"_s);
+}
+
+QString TQivAppInfo::DSUserName() const
+{
+    return IniFile(HostFile()).readString(DataSnap, u"UserName"_s);
+}
+
+QString TQivAppInfo::DSPassword() const
+{
+    return IniFile(HostFile()).readString(DataSnap, u"Password"_s);
+}
+
+QString TQivAppInfo::ShopID() const
+{
+    return Deciphered(u"Shop"_s, u"ID"_s);
+}
+
+QString TQivAppInfo::ClientID() const
+{
+    try {
+        return Deciphered(u"Client"_s, u"ID"_s);
+    } catch (const Exception &) {
+        return {};
+    }
+}
+
+void TQivAppInfo::setClientID(const QString &value) const
+{
+    IniFile(HostFile()).writeString(u"Client"_s, u"ID"_s, value);
+}
+
+int TQivAppInfo::AutoUpdate() const
+{
+    return IniFile(HostFile()).readInteger(u"AutoUpdate"_s, u"AutoUpdate"_s, 0);
+}
+
+void TQivAppInfo::setAutoUpdate(int value) const
+{
+    IniFile(HostFile()).writeInteger(u"AutoUpdate"_s, u"AutoUpdate"_s, value);
+}
+
+int TQivAppInfo::MDIStyle() const
+{
+    return IniFile(HostFile()).readInteger(u"Form"_s, u"IsMDI"_s, 2);
+}
+
+void TQivAppInfo::setMDIStyle(int value) const
+{
+    IniFile(HostFile()).writeInteger(u"Form"_s, u"IsMDI"_s, value);
+}
+
+void TQivAppInfo::SetDataBaseFileName(bool aIsUpdateRemoteIP) const
+{
+    shared().dataBaseFile = TDataBaseFile(CipherKey()).GetDataBaseFileName(HostFile(), DataBase, aIsUpdateRemoteIP);
+}
+
+void TQivAppInfo::SetDataBaseFileNameNoMsgbox(bool aIsUpdateRemoteIP, QString &oMessage) const
+{
+    oMessage.clear();
+    shared().dataBaseFile
+        = TDataBaseFile(CipherKey()).GetDataBaseFileNameNoMsgbox(HostFile(), DataBase, aIsUpdateRemoteIP, oMessage);
+}
+
+void TQivAppInfo::SetHQDataBaseFileName() const
+{
+    shared().hqDataBaseFile = TDataBaseFile(CipherKey()).GetDataBaseFileName(HostFile(), u"HQ"_s, false);
+}
+
+void TQivAppInfo::GetTransferDataBaseInfo(QString &oDBS, QString &oUser, QString &oPWD, QString &oServer) const
+{
+    TDataBaseFile(CipherKey()).GetTransferDataBaseInfo(HostFile(), oDBS, oUser, oPWD, oServer);
+}
+
+bool TQivAppInfo::GetVersion(QString &oVersion) const
+{
+    return TAppInfo(FProgramFile).GetVersion(oVersion);
+}
+
+QString TQivAppInfo::GetAutoUpLoadTime() const
+{
+    return IniFile(HostFile()).readString(u"HQ"_s, u"AutoUpLoadTime"_s);
+}
+
+QString TQivAppInfo::CipherKey() const
+{
+    return TAppInfo(FProgramFile).CipherKey();
+}
+
+QString TQivAppInfo::DecipheredOr(const QString &section, const QString &key, const QString &fallback) const
+{
+    try {
+        const QString stored = IniFile(HostFile()).readString(section, key);
+        return stored.isEmpty() ? fallback : TQivSystem().PowerDecry(stored, CipherKey());
+    } catch (const Exception &) {
+        return fallback;
+    }
+}
+
+QString TQivAppInfo::Deciphered(const QString &section, const QString &key) const
+{
+    return TQivSystem().PowerDecry(IniFile(HostFile()).readString(section, key), CipherKey());
+}

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QCoreApplication>
+#include <QString>
+
+// Reads the host system's System.ini next to the program: the database
+// account the Firebird tools need and the location of the host database,
+// which is resolved once and shared by every instance for the whole run.
+// Enciphered keys are deciphered with the client's cipher key.
+class TQivAppInfo
+{
+public:
+    explicit TQivAppInfo(const QString &programFile = QCoreApplication::applicationFilePath());
+
+    const QString &AppPath() const { return FAppPath; }
+    const QString &AppName() const { return FAppName; }
+    QString HostFile() const;
+
+    QString DataBaseFile() const;
+    // Stores DataBase/File in the host file; the resolved location stays.
+    void setDataBaseFile(const QString &value) const;
+    QString HQDataBaseFile() const;
+
+    QString DBUserName() const;
+    QString DBPassword() const;
+    int DataBaseType() const;
+    int AutoBakDataBase() const;
+    void setAutoBakDataBase(int value) const;
+    QString BakPath() const;
+    QString BakPath1() const;
+    QString DSUserName() const;
+    QString DSPassword() const;
+    QString ShopID() const;
+    QString ClientID() const;
+    void setClientID(const QString &value) const;
+    int AutoUpdate() const;
+    void setAutoUpdate(int value) const;
+    int MDIStyle() const;
+    void setMDIStyle(int value) const;
+
+    void SetDataBaseFileName(bool aIsUpdateRemoteIP) const;
+    void SetDataBaseFileNameNoMsgbox(bool aIsUpdateRemoteIP, QString &oMessage) const;
+    void SetHQDataBaseFileName() const;
+    void GetTransferDataBaseInfo(QString &oDBS, QString &oUser, QString &oPWD, QString &oServer) const;
+    bool GetVersion(QString &oVersion) const;
+    QString GetAutoUpLoadTime() const;
+
+private:
+    QString CipherKey() const;
+    QString Deciphered(const QString &section, const QString &key) const;
+    // The fallback when the stored text is empty or cannot be deciphered.
+    QString DecipheredOr(const QString &section, const QString &key, const QString &fallback) const;
+
+    QString FAppPath;
+    QString FAppName;
+    QString FProgramFile;
+};
