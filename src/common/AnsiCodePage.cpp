@@ -31,7 +31,7 @@ public:
 
     // Converts all of input; at an unconvertible sequence, skipSize(input)
     // bytes are dropped and replacement is written instead.
-    template <typename SkipSize>
+    template<typename SkipSize>
     QByteArray convert(const QByteArray &input, const QByteArray &replacement, SkipSize skipSize) const
     {
         QByteArray output;

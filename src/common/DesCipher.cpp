@@ -6,6 +6,7 @@
 // 1-based bit positions, counted from the most significant bit.
 namespace {
 
+// clang-format off
 constexpr std::uint8_t InitialPermutation[64] = {
     58, 50, 42, 34, 26, 18, 10, 2, 60, 52, 44, 36, 28, 20, 12, 4,
     62, 54, 46, 38, 30, 22, 14, 6, 64, 56, 48, 40, 32, 24, 16, 8,
@@ -74,10 +75,11 @@ constexpr std::uint8_t SBoxes[8][64] = {
      1,  15, 13, 8, 10, 3,  7,  4,  12, 5,  6,  11, 0,  14, 9,  2,
      7,  11, 4,  1, 9,  12, 14, 2,  0,  6,  10, 13, 15, 3,  5,  8,
      2,  1,  14, 7, 4,  10, 8,  13, 15, 12, 9,  0,  3,  5,  6,  11}};
+// clang-format on
 
 // Picks bits of an inputWidth-bit value into a new value, table order first
 // bit most significant.
-template <std::size_t N>
+template<std::size_t N>
 std::uint64_t permute(std::uint64_t input, unsigned inputWidth, const std::uint8_t (&table)[N])
 {
     std::uint64_t output = 0;

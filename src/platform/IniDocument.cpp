@@ -101,8 +101,8 @@ std::optional<IniDocument::KeyLine> IniDocument::keyLine(const QString &line)
         return std::nullopt;
 
     QString value = trimmed.mid(equals + 1).trimmed();
-    const bool quoted = value.size() >= 2 && value.front() == value.back()
-        && (value.front() == u'"' || value.front() == u'\'');
+    const bool quoted
+        = value.size() >= 2 && value.front() == value.back() && (value.front() == u'"' || value.front() == u'\'');
     if (quoted)
         value = value.mid(1, value.size() - 2);
     return KeyLine{trimmed.left(equals).trimmed(), value};

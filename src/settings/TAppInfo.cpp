@@ -25,8 +25,12 @@ bool isOne(const IniFile &ini, const QString &section, const QString &key)
 TAppInfo::TAppInfo(const QString &programFile)
     : FAppPath(ProgramDirectory::pathOf(programFile))
     , FAppName(QFileInfo(programFile).fileName())
-    , FSystemFile(ProgramDirectory::file(FAppPath, u"system.ini"_s))
 {
+}
+
+QString TAppInfo::SystemFile() const
+{
+    return ProgramDirectory::file(FAppPath, u"system.ini"_s);
 }
 
 QString TAppInfo::ClientFile() const
@@ -91,12 +95,12 @@ void TAppInfo::setLogoinPassword(const QString &value) const
 
 QString TAppInfo::DataBaseConnectionType() const
 {
-    return IniFile(FSystemFile).readString(DataBase, u"ConnectionType"_s, u"fb"_s);
+    return IniFile(SystemFile()).readString(DataBase, u"ConnectionType"_s, u"fb"_s);
 }
 
 QString TAppInfo::LifeCycle() const
 {
-    const QString value = IniFile(FSystemFile).readString(DataBase, u"LifeCycle"_s);
+    const QString value = IniFile(SystemFile()).readString(DataBase, u"LifeCycle"_s);
     if (value == u"Invocation"_s || value == u"Server"_s)
         return value;
     return u"Session"_s;
@@ -104,7 +108,7 @@ QString TAppInfo::LifeCycle() const
 
 QString TAppInfo::DefaultSavePath() const
 {
-    return IniFile(FSystemFile).readString(DataBase, u"DefaultSavePath"_s);
+    return IniFile(SystemFile()).readString(DataBase, u"DefaultSavePath"_s);
 }
 
 QString TAppInfo::AWokeMsg() const

@@ -15,7 +15,7 @@ public:
 
     const QString &AppPath() const { return FAppPath; }
     const QString &AppName() const { return FAppName; }
-    const QString &SystemFile() const { return FSystemFile; }
+    QString SystemFile() const;
     QString ClientFile() const;
 
     QString GbakTime() const;
@@ -54,5 +54,4 @@ private:
 
     QString FAppPath;
     QString FAppName;
-    QString FSystemFile;
 };

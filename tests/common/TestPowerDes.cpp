@@ -87,9 +87,9 @@ TEST(PowerDes, ReadsHexAsTheStoredFormAllows)
         const char *name;
         QByteArray hex;
     };
-    for (const Case &c : {Case{"lower case", upper.toLower()},
-                          Case{"odd last character ignored, even if not hex", upper + "Z"},
-                          Case{"partial block ignored", upper + "ABCD"}}) {
+    for (const Case &c :
+         {Case{"lower case", upper.toLower()}, Case{"odd last character ignored, even if not hex", upper + "Z"},
+          Case{"partial block ignored", upper + "ABCD"}}) {
         EXPECT_EQ(des.PowerDecry(c.hex, Key), "password") << c.name;
     }
     EXPECT_EQ(des.PowerDecry("", Key), "");

@@ -1,11 +1,11 @@
 // The main of every test executable. Tests never touch the user's real
 // session: the runtime and configuration directories point into a private
 // temporary directory, and windows go to the offscreen platform.
-#include <gtest/gtest.h>
-
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+
+#include <gtest/gtest.h>
 
 #ifdef ZLKW_TEST_GUI
 #include <QApplication>

@@ -5,6 +5,7 @@
 #include "Exception.h"
 #include "ProgramControl.h"
 #include "TAppInfo.h"
+#include "TimeEdit.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -12,7 +13,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTimeEdit>
 
 using namespace Qt::StringLiterals;
 
@@ -20,7 +20,7 @@ namespace {
 
 const QString TimeFormat = u"HH:mm:ss"_s;
 
-template <typename Widget>
+template<typename Widget>
 Widget *place(Widget *widget, int left, int top, int width = -1, int height = -1)
 {
     if (width < 0)
@@ -31,8 +31,7 @@ Widget *place(Widget *widget, int left, int top, int width = -1, int height = -1
 
 } // namespace
 
-TSetUpForm::TSetUpForm(AppMessageBox &messages, ProgramControl &program, const QString &programFile,
-                       QWidget *parent)
+TSetUpForm::TSetUpForm(AppMessageBox &messages, ProgramControl &program, const QString &programFile, QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint)
     , m_messages(messages)
     , m_program(program)
@@ -52,7 +51,7 @@ void TSetUpForm::CreateControls()
     setFont(dialogFont);
 
     lbl2 = place(new QLabel(u"数据上传时间："_s, this), 8, 15);
-    cxTimeEditTime = place(new QTimeEdit(QTime(0, 0), this), 94, 12, 179, 21);
+    cxTimeEditTime = place(new TimeEdit(QTime(0, 0), this), 94, 12, 179, 21);
     cxTimeEditTime->setDisplayFormat(TimeFormat);
     lbl3 = place(new QLabel(u"登陆设置"_s, this), 9, 43);
     lbl5 = place(new QLabel(u"用户名："_s, this), 39, 63);
@@ -68,7 +67,8 @@ void TSetUpForm::CreateControls()
     bbtnSave = place(new QPushButton(u"保存设置(&S)"_s, this), 34, 173, 91, 25);
     bbtnExit = place(new QPushButton(u"关闭(&C)"_s, this), 174, 173, 75, 25);
 
-    const QList<QWidget *> tabOrder{cxTimeEditTime, edtUserName, edtPassword, chkAutoStart, chkCheck, bbtnSave, bbtnExit};
+    const QList<QWidget *> tabOrder{cxTimeEditTime, edtUserName, edtPassword, chkAutoStart,
+                                    chkCheck,       bbtnSave,    bbtnExit};
     for (qsizetype i = 0; i + 1 < tabOrder.size(); ++i)
         setTabOrder(tabOrder[i], tabOrder[i + 1]);
     // Enter moves the focus here; a dialog's default button would take it.

@@ -11,7 +11,7 @@ class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QTimeEdit;
+class TimeEdit;
 
 // The settings dialog "系统设置": daily upload time, the service login,
 // start with the session, and the database check before each backup.
@@ -22,15 +22,14 @@ class TSetUpForm : public QDialog
     Q_OBJECT
 
 public:
-    TSetUpForm(AppMessageBox &messages, ProgramControl &program, const QString &programFile,
-               QWidget *parent = nullptr);
+    TSetUpForm(AppMessageBox &messages, ProgramControl &program, const QString &programFile, QWidget *parent = nullptr);
 
     bool FIsFristLoad = false;
     QString OLDUserName;
     QString OLDPassword;
 
     QLabel *lbl2;
-    QTimeEdit *cxTimeEditTime;
+    TimeEdit *cxTimeEditTime;
     QLabel *lbl3;
     QLabel *lbl5;
     QLineEdit *edtUserName;

@@ -1,0 +1,167 @@
+#include "FakeProgramControl.h"
+#include "HostDirectory.h"
+#include "ModalDriver.h"
+#include "RecordingMessageBox.h"
+#include "SingleInstanceLock.h"
+#include "TAppInfo.h"
+#include "TSetUpForm.h"
+#include "ZLKWClient.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString ServerSideHint = u"请将本程序放在服务端安装目录下"_s;
+
+class ProgramEntry : public ::testing::Test
+{
+protected:
+    void installHost(const QString &location)
+    {
+        dir.writeAnsi(u"System.ini"_s, u"[DataBase]\r\nType=0\r\nFile="_s + location + u"\r\n"_s);
+        dir.writeUtf8(u"zlkw.ini"_s, u"[LOGIN]\nLoginName=店长\nLogoinPassword=5C9096D721C0D039\n"_s);
+    }
+
+    bool admit()
+    {
+        ZLKWClient client({messages, program, instanceLock, dir.programFile()});
+        const bool admitted = client.Admit();
+        state = client.state();
+        return admitted;
+    }
+
+    HostDirectory dir;
+    RecordingMessageBox messages;
+    FakeProgramControl program;
+    SingleInstanceLock instanceLock{u"ZLKWClient"_s};
+    ProgramState state;
+};
+
+TEST_F(ProgramEntry, AdmitsALocalDatabaseNextToTheHostSystem)
+{
+    dir.writeBytes(u"数据/店铺.FDB"_s, "firebird");
+    installHost(u"数据/店铺.FDB"_s);
+    EXPECT_TRUE(admit());
+    EXPECT_TRUE(messages.texts().isEmpty());
+    EXPECT_EQ(state.AppPath, dir.path());
+    EXPECT_EQ(state.LocalDataBaseFile, dir.filePath(u"数据/店铺.FDB"_s));
+    EXPECT_EQ(state.SignInStatus, -1);
+}
+
+TEST_F(ProgramEntry, AdmitsAnAbsolutePathAndAPathBehindADottedAddress)
+{
+    dir.writeBytes(u"DB.FDB"_s, "firebird");
+    installHost(dir.filePath(u"DB.FDB"_s));
+    EXPECT_TRUE(admit());
+    EXPECT_EQ(state.LocalDataBaseFile, dir.filePath(u"DB.FDB"_s));
+
+    // Relative to the current directory, not to the program directory.
+    const QTemporaryDir elsewhere;
+    dir.writeBytes(u"sub/DB.FDB"_s, "firebird");
+    installHost(u"192.168.0.8:sub/DB.FDB"_s);
+    ASSERT_TRUE(QDir::setCurrent(elsewhere.path()));
+    EXPECT_FALSE(admit());
+    EXPECT_EQ(messages.texts().back(), u"找不到路径：sub/DB.FDB文件\r"_s + ServerSideHint);
+    ASSERT_TRUE(QDir::setCurrent(dir.path()));
+    EXPECT_TRUE(admit());
+    EXPECT_EQ(state.LocalDataBaseFile, u"sub/DB.FDB"_s);
+}
+
+TEST_F(ProgramEntry, RefusesASecondInstanceBeforeTouchingAnything)
+{
+    SingleInstanceLock running(u"ZLKWClient"_s);
+    ASSERT_TRUE(running.tryAcquire());
+    EXPECT_FALSE(admit());
+    EXPECT_EQ(messages.texts(), QStringList{u"软件已经在运行中！不能同时运行"_s});
+    EXPECT_EQ(state.AppPath, QString());
+}
+
+struct Refusal
+{
+    const char *name;
+    QString location;
+    QString message;
+};
+
+class ProgramEntryRefusal : public ProgramEntry, public ::testing::WithParamInterface<Refusal>
+{
+};
+
+TEST_P(ProgramEntryRefusal, ShowsItsTextAndEnds)
+{
+    installHost(GetParam().location);
+    EXPECT_FALSE(admit());
+    EXPECT_EQ(messages.texts().value(0), QString(GetParam().message).replace(u"<dir>"_s, dir.path()));
+    EXPECT_EQ(state.LocalDataBaseFile, QString());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Locations, ProgramEntryRefusal,
+    ::testing::Values(
+        Refusal{"host in front of a drive", u"localhost:C:\\Data\\DB.FDB"_s,
+                u"数据库路径:localhost:C:\\Data\\DB.FDB\r不是本地数据库，无法上传数据。\r"_s + ServerSideHint},
+        Refusal{"missing relative file", u"Data\\DB.FDB"_s, u"找不到路径：<dir>Data\\DB.FDB文件\r"_s + ServerSideHint},
+        Refusal{"missing drive path", u"D:\\翎舟超市管理系统\\Data\\SHOP.FDB"_s,
+                u"找不到路径：D:\\翎舟超市管理系统\\Data\\SHOP.FDB文件\r"_s + ServerSideHint},
+        Refusal{"no location at all", QString(), u"找不到路径：<dir>文件\r"_s + ServerSideHint}),
+    [](const auto &test) { return QString::fromLatin1(test.param.name).replace(u' ', u'_').toStdString(); });
+
+TEST_F(ProgramEntry, RefusesToRunAwayFromTheHostSystemWithExitCodeZero)
+{
+    EXPECT_EQ(ZLKWClient({messages, program, instanceLock, dir.programFile()}).run(), 0);
+    EXPECT_EQ(messages.texts().value(0), u"请将本程序放入翎舟管理系统安装目录！\r如：D:\\翎舟XX管理系统\\"_s);
+}
+
+TEST_F(ProgramEntry, ReadsTheHostFileInGbkWithAChinesePath)
+{
+    dir.copyFixture(u"host/System.ini"_s, u"System.ini"_s);
+    EXPECT_FALSE(admit());
+    EXPECT_EQ(messages.texts().value(0), u"找不到路径：D:\\翎舟超市管理系统\\Data\\SHOP.FDB文件\r"_s + ServerSideHint);
+}
+
+TEST_F(ProgramEntry, AsksForTheLoginOnFirstStartAndEndsSilentlyWhenCancelled)
+{
+    dir.writeBytes(u"DB.FDB"_s, "firebird");
+    installHost(u"DB.FDB"_s);
+    dir.writeUtf8(u"zlkw.ini"_s, u"[LOGIN]\nLogoinPassword=5C9096D721C0D039\n"_s);
+    bool autoStartTicked = false;
+    whenModalShown([&](QWidget *modal) {
+        auto *form = qobject_cast<TSetUpForm *>(modal);
+        ASSERT_NE(form, nullptr);
+        autoStartTicked = form->chkAutoStart->isChecked();
+        form->bbtnExit->click();
+    });
+    ZLKWClient client({messages, program, instanceLock, dir.programFile()});
+    EXPECT_FALSE(client.Admit());
+    EXPECT_TRUE(autoStartTicked);
+    EXPECT_TRUE(messages.texts().isEmpty());
+}
+
+TEST_F(ProgramEntry, GoesOnOnceTheFirstStartDialogSavedTheLogin)
+{
+    dir.writeBytes(u"DB.FDB"_s, "firebird");
+    installHost(u"DB.FDB"_s);
+    dir.writeUtf8(u"zlkw.ini"_s, u"[LOGIN]\nLoginName=店长\n"_s);
+    whenModalShown([](QWidget *modal) {
+        auto *form = qobject_cast<TSetUpForm *>(modal);
+        ASSERT_NE(form, nullptr);
+        form->edtPassword->setText(u"密码"_s);
+        form->bbtnSave->click();
+    });
+    ZLKWClient client({messages, program, instanceLock, dir.programFile()});
+    EXPECT_TRUE(client.Admit());
+    const TAppInfo stored(dir.programFile());
+    EXPECT_EQ(stored.LoginName(), u"店长"_s);
+    EXPECT_EQ(stored.LogoinPassword(), TQivSystem().PowerEncry(u"密码店长"_s, u"quilt"_s));
+    EXPECT_TRUE(stored.IsAutoStart());
+}
+
+} // namespace
