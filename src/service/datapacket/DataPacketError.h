@@ -1,0 +1,10 @@
+#pragma once
+
+#include "Exception.h"
+
+// A data packet that cannot be read or written.
+class DataPacketError : public Exception
+{
+public:
+    using Exception::Exception;
+};

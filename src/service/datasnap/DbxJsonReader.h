@@ -1,0 +1,36 @@
+#pragma once
+
+#include "DbxJson.h"
+
+class DbxInput;
+
+// Reads the messages of the DataSnap dialect one by one from a stream that
+// has no framing: each message is one JSON object, strings are Latin-1 with
+// \u escapes, and data arrays carry raw bytes. Every count and length is
+// checked against sensible limits before anything is allocated.
+class DbxJsonReader
+{
+public:
+    explicit DbxJsonReader(DbxInput &input);
+
+    DbxJson readMessage();
+
+    static constexpr int MaxDepth = 32;
+    static constexpr std::int64_t MaxDataLength = 64 * 1024 * 1024;
+    static constexpr int MaxStringLength = 1024 * 1024;
+
+private:
+    DbxJson readValue(int depth);
+    DbxJson readObject(int depth, bool isMessage);
+    DbxJson readArray(int depth);
+    DbxJson readDataArray();
+    DbxJson readNumber();
+    DbxJson readWord();
+    QString readString();
+    char16_t readHexEscape();
+    void skipSpace();
+    void expect(char token);
+    [[noreturn]] void unexpected();
+
+    DbxInput &m_input;
+};
