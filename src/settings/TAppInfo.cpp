@@ -141,6 +141,31 @@ void TAppInfo::setAWokeSendTime(const QString &value) const
     IniFile(SmsFile()).writeString(Sms, u"AWokeSendTime"_s, value);
 }
 
+QString TAppInfo::ServerAddress() const
+{
+    return IniFile(ClientFile()).readString(u"Server"_s, u"Server"_s, u"127.0.0.1:4101"_s);
+}
+
+std::chrono::milliseconds TAppInfo::ServerConnectTimeout() const
+{
+    return std::chrono::milliseconds(IniFile(ClientFile()).readInteger(u"Server"_s, u"ConnectTimeout"_s, 15000));
+}
+
+std::chrono::milliseconds TAppInfo::ServerReadTimeout() const
+{
+    return std::chrono::milliseconds(IniFile(ClientFile()).readInteger(u"Server"_s, u"ReadTimeout"_s, 120000));
+}
+
+QString TAppInfo::DataSnapUserName() const
+{
+    return IniFile(ClientFile()).readString(u"DataSnap"_s, u"User_Name"_s, u"C3E19F0D62B7A854"_s);
+}
+
+QString TAppInfo::DataSnapPassword() const
+{
+    return IniFile(ClientFile()).readString(u"DataSnap"_s, u"Password"_s, u"5C03F1A2E9B84D76C21E0F9A3B7D6E58"_s);
+}
+
 QString TAppInfo::CipherKey() const
 {
     return IniFile(ClientFile()).readString(u"Cipher"_s, u"Key"_s, u"quilt"_s);

@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QString>
 
+#include <chrono>
+
 // The client's own settings: zlkw.ini, three keys of the host's System.ini
 // and the reminder file SMSSetup.ini, all next to the program. Every
 // property access opens its file, reads or writes one key and closes it
@@ -41,8 +43,16 @@ public:
     QString AWokeSendTime() const;
     void setAWokeSendTime(const QString &value) const;
 
+    // The backup service's address, "host:port"; the built-in default
+    // when the [Server] key is missing, empty when it is empty.
+    QString ServerAddress() const;
+    std::chrono::milliseconds ServerConnectTimeout() const;
+    std::chrono::milliseconds ServerReadTimeout() const;
+
     // Built-in values of the original program, kept as settings with those
     // values as defaults. Secrets among them are never logged or shown.
+    QString DataSnapUserName() const;
+    QString DataSnapPassword() const;
     QString CipherKey() const;
     QString AnsiCodePageName() const;
     QString FirebirdDefaultPassword() const;

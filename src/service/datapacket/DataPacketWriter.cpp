@@ -110,6 +110,16 @@ void Output::value(const PacketField &field, const FieldValue &value)
         m_written.bytes.append(reinterpret_cast<const char *>(bytes.data()), static_cast<qsizetype>(bytes.size()));
         return;
     }
+    case TypeSqlTimeStamp: {
+        const auto *stamp = std::get_if<PacketValue::SqlTimeStamp>(&value);
+        if (!stamp)
+            throw mismatch();
+        number<std::int16_t>(stamp->year);
+        for (const std::uint16_t part : {stamp->month, stamp->day, stamp->hour, stamp->minute, stamp->second})
+            number<std::uint16_t>(part);
+        number<std::uint32_t>(stamp->fraction);
+        return;
+    }
     case TypeUnicode: {
         if (!std::holds_alternative<QString>(value))
             throw mismatch();

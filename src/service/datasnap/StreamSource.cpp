@@ -41,11 +41,17 @@ void SequenceSource::appendBytes(const QByteArray &bytes)
 
 void SequenceSource::appendFile(const QString &path)
 {
+    auto file = std::make_unique<QFile>(path);
+    if (!file->open(QIODevice::ReadOnly))
+        throw Exception(u"Cannot open file \""_s + path + u"\". "_s + file->errorString());
+    appendFile(std::move(file));
+}
+
+void SequenceSource::appendFile(std::unique_ptr<QFile> openFile)
+{
     auto part = std::make_unique<Part>();
-    part->file = std::make_unique<QFile>(path);
-    if (!part->file->open(QIODevice::ReadOnly))
-        throw Exception(u"Cannot open file \""_s + path + u"\". "_s + part->file->errorString());
-    part->size = part->file->size();
+    part->size = openFile->size();
+    part->file = std::move(openFile);
     m_parts.push_back(std::move(part));
 }
 

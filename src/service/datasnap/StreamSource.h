@@ -7,6 +7,8 @@
 #include <memory>
 #include <vector>
 
+class QFile;
+
 // A stream of known length read front to back, so that a large parameter
 // is sent chunk by chunk and never held in memory whole.
 class StreamSource
@@ -45,6 +47,7 @@ public:
     void appendBytes(const QByteArray &bytes);
     // Throws Exception when the file cannot be opened.
     void appendFile(const QString &path);
+    void appendFile(std::unique_ptr<QFile> openFile);
 
     std::int64_t size() const override;
     std::int64_t remaining() const override;

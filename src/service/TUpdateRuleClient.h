@@ -1,0 +1,23 @@
+#pragma once
+
+#include "ServerMethodProxy.h"
+
+#include <memory>
+
+class StreamSource;
+
+// TUpdateRule on the backup service: storing an upload.
+class TUpdateRuleClient : public ServerMethodProxy
+{
+public:
+    explicit TUpdateRuleClient(DbxConnection *ADBXConnection);
+    TUpdateRuleClient(DbxConnection *ADBXConnection, bool AInstanceOwner);
+    ~TUpdateRuleClient();
+
+    // aFileData: the OleVariant stream of the upload record's change log,
+    // read chunk by chunk while the call runs.
+    bool UpdateFile(StreamSource &aFileData);
+
+private:
+    std::unique_ptr<DbxCommand> FUpdateFileCommand;
+};
