@@ -17,7 +17,9 @@ namespace {
 PacketField stringField(const char *name, int size)
 {
     // midas uses a one-byte length prefix up to 253 bytes.
-    return {name, typeWord(TypeZString, size <= 253 ? 1 : 2, Varying), 0,
+    return {name,
+            typeWord(TypeZString, size <= 253 ? 1 : 2, Varying),
+            0,
             {PacketProperty::uint16(WidthProperty, static_cast<std::uint16_t>(size))}};
 }
 

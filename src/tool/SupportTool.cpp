@@ -1,7 +1,11 @@
 #include "SupportTool.h"
 
 #include "AnsiCodePage.h"
+#include "DataPacketReader.h"
+#include "DataPacketXml.h"
 #include "Exception.h"
+#include "FileBytes.h"
+#include "ServiceCall.h"
 #include "TAppInfo.h"
 #include "TQivSystem.h"
 
@@ -22,24 +26,32 @@ int SupportTool::run(const QStringList &arguments)
 {
     QCommandLineParser parser;
     const QCommandLineOption keyOption(u"key"_s, u"Cipher key"_s, u"K"_s);
-    parser.addOption(keyOption);
-    parser.addPositionalArgument(u"command"_s, u"encrypt TEXT | decrypt HEX"_s);
+    const QCommandLineOption serverOption(u"server"_s, u"Backup service address"_s, u"HOST:PORT"_s);
+    parser.addOptions({keyOption, serverOption});
+    parser.addPositionalArgument(u"command"_s, u"encrypt | decrypt | packet-dump | call"_s);
     if (!parser.parse(arguments)) {
         m_err << parser.errorText() << Qt::endl;
         return usage();
     }
     const QStringList positional = parser.positionalArguments();
-    if (positional.size() != 2)
+    if (positional.size() < 2)
         return usage();
 
     const TAppInfo settings(m_programFile);
     AnsiCodePage::setName(settings.AnsiCodePageName().toLatin1());
-    const QString key = parser.isSet(keyOption) ? parser.value(keyOption) : settings.CipherKey();
+    const QString &command = positional[0];
     const QString &value = positional[1];
-    if (positional[0] == u"encrypt"_s)
+    if (command == u"call"_s)
+        return ServiceCall(m_out, m_err, m_programFile).run(value, positional.mid(2), parser.value(serverOption));
+    if (positional.size() != 2)
+        return usage();
+    const QString key = parser.isSet(keyOption) ? parser.value(keyOption) : settings.CipherKey();
+    if (command == u"encrypt"_s)
         return print([&] { return TQivSystem().PowerEncry(value, key); });
-    if (positional[0] == u"decrypt"_s)
+    if (command == u"decrypt"_s)
         return print([&] { return TQivSystem().PowerDecry(value, key); });
+    if (command == u"packet-dump"_s)
+        return print([&] { return QString::fromUtf8(DataPacketXml::write(DataPacketReader::read(fileBytes(value)))); });
     return usage();
 }
 
@@ -57,7 +69,9 @@ int SupportTool::print(const std::function<QString()> &operation)
 int SupportTool::usage()
 {
     m_err << "usage: zlkw-tool encrypt TEXT [--key K]\n"
-             "       zlkw-tool decrypt HEX [--key K]"
+             "       zlkw-tool decrypt HEX [--key K]\n"
+             "       zlkw-tool packet-dump FILE\n"
+             "       zlkw-tool call CLASS.METHOD [ARG...] [--server HOST:PORT]"
           << Qt::endl;
     return 2;
 }

@@ -8,6 +8,8 @@
 // zlkw-tool, the support staff's command line. Subcommands:
 //   encrypt TEXT [--key K]   cipher text of TEXT
 //   decrypt HEX [--key K]    plain text of HEX
+//   packet-dump FILE         a data packet in its XML form
+//   call CLASS.METHOD ARGS…  one server method of the backup service
 // The key defaults to the client's cipher-key setting.
 class SupportTool
 {

@@ -38,15 +38,12 @@ TEST(Bcd, ReadsBackAsCurrencyWithDelphisRounding)
         const char *bytes;
         std::int64_t currency;
     };
-    for (const Case &c : {Case{"20 02 00 00 00 00 00 00 00 00 00 00 00 00 00 00 12 50", 125'000},
-                          Case{"20 02", 0},
+    for (const Case &c : {Case{"20 02 00 00 00 00 00 00 00 00 00 00 00 00 00 00 12 50", 125'000}, Case{"20 02", 0},
                           Case{"20 82 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 01", -100},
                           Case{"12 04 00 00 00 00 00 00 12 34 56", 123'456},
                           // six places: 1.23456|7 rounds up, 1.23455|0 stays, 1.23455|1 rounds up
-                          Case{"07 06 12 34 56 70", 12'346},
-                          Case{"07 06 12 34 55 00", 12'345},
-                          Case{"08 06 01 23 45 51", 12'346},
-                          Case{"02 00 99", 990'000}}) {
+                          Case{"07 06 12 34 56 70", 12'346}, Case{"07 06 12 34 55 00", 12'345},
+                          Case{"08 06 01 23 45 51", 12'346}, Case{"02 00 99", 990'000}}) {
         EXPECT_EQ(bcd(c.bytes).toCurrency(), c.currency) << c.bytes;
     }
     EXPECT_THROW(bcd("21 00").toCurrency(), Exception) << "precision above 32";

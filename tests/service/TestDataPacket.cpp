@@ -50,13 +50,23 @@ TEST(DataPacket, ReadsTheUploadDeltaFixture)
 TEST(DataPacket, RoundTripsEveryReadableType)
 {
     DataPacket packet;
-    packet.fields = {field("I1", TypeInt, 1),     field("I2", TypeInt, 2),          field("I4", TypeInt, 4),
-                     field("I8", TypeInt, 8),     field("U4", TypeUInt, 4),         field("B", TypeBool, 2),
-                     field("F", TypeFloat, 8),    field("D", TypeDate, 4),          field("T", TypeTime, 4),
-                     field("TS", TypeTimeStamp, 8), field("S", TypeZString, 1, Varying),
-                     field("L", TypeZString, 2, Varying), field("W", TypeUnicode, 2, Varying),
-                     field("BL", TypeBytes, 4, Varying), field("BCD", TypeBcd, BcdWireLength),
-                     field("FMT", TypeFmtBcd, BcdWireLength), field("SQ", TypeSqlTimeStamp, SqlTimeStampLength)};
+    packet.fields = {field("I1", TypeInt, 1),
+                     field("I2", TypeInt, 2),
+                     field("I4", TypeInt, 4),
+                     field("I8", TypeInt, 8),
+                     field("U4", TypeUInt, 4),
+                     field("B", TypeBool, 2),
+                     field("F", TypeFloat, 8),
+                     field("D", TypeDate, 4),
+                     field("T", TypeTime, 4),
+                     field("TS", TypeTimeStamp, 8),
+                     field("S", TypeZString, 1, Varying),
+                     field("L", TypeZString, 2, Varying),
+                     field("W", TypeUnicode, 2, Varying),
+                     field("BL", TypeBytes, 4, Varying),
+                     field("BCD", TypeBcd, BcdWireLength),
+                     field("FMT", TypeFmtBcd, BcdWireLength),
+                     field("SQ", TypeSqlTimeStamp, SqlTimeStampLength)};
     PacketRow row;
     row.values = {std::int64_t{-5},
                   std::int64_t{-300},
@@ -148,10 +158,9 @@ TEST(DataPacket, RefusesMalformedPackets)
         qsizetype offset;
         QByteArray bytes;
     };
-    for (const Case &c : {Case{"magic", 0, "\x97"}, Case{"version", 4, "\x04"},
-                          Case{"row offset", 22, "\x33"}, Case{"row count", 14, "\xFF\xFF\xFF\x7F"},
-                          Case{"ADT field", 0x25, "\x0C"}, Case{"string length", 0x135, "\xFF"},
-                          Case{"header size", 8, "\x10"}}) {
+    for (const Case &c : {Case{"magic", 0, "\x97"}, Case{"version", 4, "\x04"}, Case{"row offset", 22, "\x33"},
+                          Case{"row count", 14, "\xFF\xFF\xFF\x7F"}, Case{"ADT field", 0x25, "\x0C"},
+                          Case{"string length", 0x135, "\xFF"}, Case{"header size", 8, "\x10"}}) {
         QByteArray bad = good;
         bad.replace(c.offset, c.bytes.size(), c.bytes);
         EXPECT_THROW(DataPacketReader::read(bad), DataPacketError) << c.name;

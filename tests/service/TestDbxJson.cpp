@@ -25,10 +25,11 @@ TEST(DbxJson, WritesStringsAsTheDelphiWriterDoes)
 
 TEST(DbxJson, WritesMessagesWithoutWhiteSpace)
 {
-    const DbxJson message(DbxJson::Object{
-        {u"method"_s, DbxJson("prepare")},
-        {u"params"_s, DbxJson(DbxJson::Array{DbxJson(-1), DbxJson(false), DbxJson("DataSnap.ServerMethod"),
-                                             DbxJson("TClientRule.CheckUser")})}});
+    const DbxJson message(
+        DbxJson::Object{{u"method"_s, DbxJson("prepare")},
+                        {u"params"_s,
+                         DbxJson(DbxJson::Array{DbxJson(-1), DbxJson(false), DbxJson("DataSnap.ServerMethod"),
+                                                DbxJson("TClientRule.CheckUser")})}});
     EXPECT_EQ(DbxJsonWriter::write(message),
               "{\"method\":\"prepare\",\"params\":[-1,false,\"DataSnap.ServerMethod\",\"TClientRule.CheckUser\"]}");
 }

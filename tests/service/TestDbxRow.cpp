@@ -16,10 +16,15 @@ QByteArray hex(const char *text)
 // Examples of datasnap.md §6.1-§6.4.
 TEST(DbxRow, PacksIntegersByMagnitudeAndSign)
 {
-    const std::vector<std::pair<std::int64_t, const char *>> cases{
-        {0, "60"},          {1, "61 01"},          {30, "61 1E"},
-        {255, "61 FF"},     {256, "62 01 00"},     {-1, "21 01"},
-        {-300, "22 01 2C"}, {2147483647, "64 7F FF FF FF"}, {-2147483648LL, "24 80 00 00 00"}};
+    const std::vector<std::pair<std::int64_t, const char *>> cases{{0, "60"},
+                                                                   {1, "61 01"},
+                                                                   {30, "61 1E"},
+                                                                   {255, "61 FF"},
+                                                                   {256, "62 01 00"},
+                                                                   {-1, "21 01"},
+                                                                   {-300, "22 01 2C"},
+                                                                   {2147483647, "64 7F FF FF FF"},
+                                                                   {-2147483648LL, "24 80 00 00 00"}};
     for (const auto &[value, bytes] : cases) {
         DbxRowWriter row;
         row.addInteger(value);
@@ -44,9 +49,11 @@ TEST(DbxRow, WritesBooleansAndNulls)
 
 TEST(DbxRow, EncodesStringsByteWiseUntilTheWideSwitch)
 {
-    const std::vector<std::pair<QString, const char *>> cases{
-        {QString(), "20"}, {u"abc"_s, "23 61 62 63"}, {u"aéb"_s, "23 61 E9 62"}, {u"用户名"_s, "27 FF 75 28 62 37 54 0D"},
-        {u"a用"_s, "24 61 FF 75 28"}};
+    const std::vector<std::pair<QString, const char *>> cases{{QString(), "20"},
+                                                              {u"abc"_s, "23 61 62 63"},
+                                                              {u"aéb"_s, "23 61 E9 62"},
+                                                              {u"用户名"_s, "27 FF 75 28 62 37 54 0D"},
+                                                              {u"a用"_s, "24 61 FF 75 28"}};
     for (const auto &[text, bytes] : cases) {
         DbxRowWriter row;
         row.addString(text);

@@ -51,8 +51,8 @@ TEST(UploadRecord, WritesTheDeltaByteForByteAsTheWorkedExample)
     delta.rows[0].values[6] = PacketValue::Null{};
     delta.rows[0].values[7] = PacketValue::Null{};
     const DataPacketWriter::Written written = DataPacketWriter::write(delta);
-    const QByteArray bytes
-        = written.bytes.left(written.externalBlobOffset) + "\x01\x02\x03" + written.bytes.mid(written.externalBlobOffset);
+    const QByteArray bytes = written.bytes.left(written.externalBlobOffset) + "\x01\x02\x03"
+        + written.bytes.mid(written.externalBlobOffset);
     EXPECT_EQ(bytes, fixture("upload-delta.hex"));
 }
 

@@ -102,7 +102,8 @@ void DbxCommand::readRow(const QByteArray &row)
             throw DbxProtocolError(u"The reply row of "_s + m_text + u" lacks parameter "_s + QString::number(ordinal));
         DbxField field = reader.next();
         const DbxDataType type = m_prepared.parameters[static_cast<std::size_t>(ordinal)].type;
-        const bool partial = (field.kind == DbxField::Kind::Big || field.kind == DbxField::Kind::Tiny) && field.positive;
+        const bool partial
+            = (field.kind == DbxField::Kind::Big || field.kind == DbxField::Kind::Tiny) && field.positive;
         if (partial && (isStreamType(type) || type == DbxDataType::WideString)) {
             field.payload.append(m_connection.fetchRest(m_prepared.handle, ordinal));
             field.positive = false;

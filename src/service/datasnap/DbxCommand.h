@@ -28,6 +28,7 @@ public:
 
     const QString &text() const { return m_text; }
     bool isPrepared() const { return m_prepared.handle >= 0; }
+    const std::vector<DbxConnection::Parameter> &parameters() const { return m_prepared.parameters; }
     void prepare();
 
     void setString(int ordinal, const QString &value);

@@ -1,0 +1,9 @@
+#include "WorkstationId.h"
+
+#include <QSysInfo>
+
+QString WorkstationId::current()
+{
+    const QByteArray id = QSysInfo::machineUniqueId();
+    return id.isEmpty() ? QSysInfo::machineHostName() : QString::fromLatin1(id);
+}
