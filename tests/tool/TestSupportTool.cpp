@@ -1,4 +1,5 @@
 #include "HostDirectory.h"
+#include "StandinService.h"
 
 #include <QFile>
 #include <QProcess>
@@ -71,6 +72,61 @@ TEST(SupportTool, TakesTheKeyFromTheSettingsBesideIt)
     ASSERT_TRUE(QFile::copy(QStringLiteral(ZLKW_TOOL_BINARY), copy));
     dir.writeUtf8(u"zlkw.ini"_s, u"[Cipher]\nKey=12345678\n"_s);
     EXPECT_EQ(runTool({u"encrypt"_s, u"demo"_s}, copy).out, u"DB613549F2ED9628\n"_s);
+}
+
+// data-packet.md §9.3 gives the XML form of the worked Delta.
+TEST(SupportTool, DumpsADataPacketAsXml)
+{
+    const HostDirectory dir;
+    QFile hex(QStringLiteral(ZLKW_FIXTURES_DIR "/packets/upload-delta.hex"));
+    ASSERT_TRUE(hex.open(QIODevice::ReadOnly));
+    dir.writeBytes(u"delta.bin"_s, QByteArray::fromHex(hex.readAll().replace(' ', "").replace('\n', "")));
+    const ToolRun run = runTool({u"packet-dump"_s, dir.filePath(u"delta.bin"_s)});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_TRUE(run.out.contains(u"<DATAPACKET Version=\"2.0\"><METADATA><FIELDS>"
+                                 u"<FIELD attrname=\"F_USERNAME\" fieldtype=\"string\" WIDTH=\"20\"/>"_s));
+    EXPECT_TRUE(run.out.contains(u"<PARAMS DATASET_DELTA=\"1\"/></METADATA><ROWDATA>"
+                                 u"<ROW RowState=\"4\" F_USERNAME=\"张三\" F_CLIENTPATH=\"D:&#092;db&#092;a.fdb\" "
+                                 u"F_FILESIZE=\"12.50\" F_FILE=\"AQID\" F_FILENAME=\"a.7z\" F_TYPE=\"db\"/>"
+                                 u"</ROWDATA></DATAPACKET>"_s))
+        << run.out.toStdString();
+
+    dir.writeBytes(u"junk.bin"_s, "not a packet");
+    const ToolRun junk = runTool({u"packet-dump"_s, dir.filePath(u"junk.bin"_s)});
+    EXPECT_EQ(junk.exitCode, 1);
+    EXPECT_TRUE(junk.err.startsWith(u"Invalid data packet"_s));
+}
+
+// The tool beside an installed client calls the service with its settings.
+TEST(SupportTool, CallsServerMethodsWithTheClientsSettings)
+{
+    StandinService service;
+    service.addAccount(u"王小明"_s, u"secret"_s, u"50"_s, u"翎舟超市"_s);
+    service.start();
+    const HostDirectory dir;
+    const QString tool = dir.filePath(u"zlkw-tool"_s);
+    ASSERT_TRUE(QFile::copy(QStringLiteral(ZLKW_TOOL_BINARY), tool));
+    dir.writeUtf8(u"zlkw.ini"_s,
+                  u"[Server]\nServer="_s + service.address()
+                      + u"\n[LOGIN]\nLoginName=王小明\nLogoinPassword=F3E572D145B83CB1480825DD1BD5F857\n"_s);
+
+    const ToolRun signIn = runTool({u"call"_s, u"TClientRule.CheckUser"_s, u"王小明"_s, u"wrong"_s, u"HD"_s}, tool);
+    EXPECT_EQ(signIn.exitCode, 0);
+    EXPECT_TRUE(signIn.out.contains(u"oRemainDay = -2\n"_s)) << signIn.out.toStdString();
+    EXPECT_TRUE(signIn.out.endsWith(u"result = false\n"_s));
+
+    const ToolRun counts = runTool({u"call"_s, u"TLogRule.GetTodayUploadTimes"_s, u"王小明"_s}, tool);
+    EXPECT_EQ(counts.exitCode, 0) << counts.err.toStdString();
+    EXPECT_EQ(counts.out, u"oAutoCount = 0\noHandCount = 0\n"_s);
+
+    const ToolRun account = runTool({u"call"_s, u"TClientRule.GetByUserName"_s, u"王小明"_s}, tool);
+    EXPECT_TRUE(account.out.contains(u"f_username=\"王小明\""_s)) << account.out.toStdString();
+
+    EXPECT_EQ(runTool({u"call"_s, u"TLogRule.GetTodayUploadTimes"_s}, tool).exitCode, 2);
+    const ToolRun refused
+        = runTool({u"call"_s, u"TClientRule.GetCurDateTime"_s, u"--server"_s, u"127.0.0.1:1"_s}, tool);
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_EQ(refused.err, u"Socket Error # 10061\r\nConnection refused.\n"_s);
 }
 
 } // namespace

@@ -49,7 +49,11 @@ void DbxSocket::write(const QByteArray &bytes)
 
 void DbxSocket::close()
 {
-    m_socket.abort();
+    // A graceful close, so that the last message (disconnect) is not lost
+    // to a reset; the wait is short, the peer has nothing left to say.
+    m_socket.disconnectFromHost();
+    if (m_socket.state() != QAbstractSocket::UnconnectedState && !m_socket.waitForDisconnected(1000))
+        m_socket.abort();
     m_buffer.clear();
     m_bufferPosition = 0;
 }

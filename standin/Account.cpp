@@ -1,0 +1,8 @@
+#include "Account.h"
+
+#include "TQivSystem.h"
+
+QString Account::loginCipherText(const QString &name, const QString &password, const QString &cipherKey)
+{
+    return TQivSystem().PowerEncry(password + name, cipherKey);
+}

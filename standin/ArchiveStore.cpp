@@ -1,0 +1,66 @@
+#include "ArchiveStore.h"
+
+#include "Exception.h"
+#include "FileSync.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryFile>
+
+#include <utility>
+
+using namespace Qt::StringLiterals;
+
+ArchiveStore::ArchiveStore(QString root)
+    : m_root(std::move(root))
+{
+}
+
+bool ArchiveStore::isPlainFileName(const QString &name)
+{
+    if (name.isEmpty() || name == u"."_s || name == u".."_s || name.toUtf8().size() > MaxFileNameBytes)
+        return false;
+    for (const QChar c : name) {
+        if (c == u'/' || c == u'\\' || c.unicode() < 0x20 || c.unicode() == 0x7F)
+            return false;
+    }
+    return true;
+}
+
+QString ArchiveStore::accountDirectory(const QString &account) const
+{
+    if (!isPlainFileName(account))
+        throw Exception(u"账户名不能用作目录名："_s + account);
+    return QDir(m_root).filePath(account);
+}
+
+QString ArchiveStore::store(const QString &account, const QString &fileName, const QByteArray &bytes) const
+{
+    if (!isPlainFileName(fileName))
+        throw Exception(u"文件名不合法："_s + fileName);
+    const QString directory = accountDirectory(account);
+    const QString target = QDir(directory).filePath(fileName);
+    if (QFileInfo(target).absolutePath() != QFileInfo(directory).absoluteFilePath())
+        throw Exception(u"文件名不合法："_s + fileName);
+    if (QFileInfo::exists(target))
+        throw Exception(u"服务器上已有同名文件："_s + fileName);
+    if (!QDir().mkpath(directory))
+        throw Exception(u"无法创建保存目录："_s + directory);
+
+    QTemporaryFile temporary(QDir(directory).filePath(u".upload-XXXXXX.part"_s));
+    if (!temporary.open() || temporary.write(bytes) != bytes.size() || !FileSync::syncFile(temporary))
+        throw Exception(u"保存文件失败："_s + temporary.errorString());
+    // A temporary file's rename never replaces an existing file, so a
+    // concurrent upload of the same name cannot be overwritten.
+    if (!temporary.rename(target))
+        throw Exception(u"保存文件失败："_s + temporary.errorString());
+    temporary.setAutoRemove(false);
+    FileSync::syncDirectory(directory);
+    return target;
+}
+
+void ArchiveStore::remove(const QString &storedPath) const
+{
+    QFile::remove(storedPath);
+    FileSync::syncDirectory(QFileInfo(storedPath).absolutePath());
+}

@@ -1,0 +1,43 @@
+#include "BackupServer.h"
+
+#include "AcceptThread.h"
+#include "ServiceDatabase.h"
+
+#include <utility>
+
+BackupServer::BackupServer(ServiceConfig config, std::shared_ptr<const ServiceClock> clock)
+    : m_context{std::move(config), std::move(clock), {}}
+{
+}
+
+BackupServer::~BackupServer()
+{
+    stop();
+}
+
+void BackupServer::start(const QHostAddress &address, quint16 port)
+{
+    stop();
+    {
+        // Fails here, before anyone is told the service listens.
+        const ServiceDatabase database(m_context.config.databasePath());
+    }
+    auto thread = std::make_unique<AcceptThread>(m_context, address, port);
+    thread->startListening();
+    m_acceptThread = std::move(thread);
+}
+
+void BackupServer::stop()
+{
+    m_acceptThread.reset();
+}
+
+QHostAddress BackupServer::address() const
+{
+    return m_acceptThread ? m_acceptThread->boundAddress() : QHostAddress();
+}
+
+quint16 BackupServer::port() const
+{
+    return m_acceptThread ? m_acceptThread->boundPort() : 0;
+}

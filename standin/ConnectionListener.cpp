@@ -1,0 +1,13 @@
+#include "ConnectionListener.h"
+
+#include <utility>
+
+std::vector<qintptr> ConnectionListener::takeAccepted()
+{
+    return std::exchange(m_accepted, {});
+}
+
+void ConnectionListener::incomingConnection(qintptr descriptor)
+{
+    m_accepted.push_back(descriptor);
+}

@@ -1,0 +1,198 @@
+#include "DbxJsonReader.h"
+#include "DbxJsonWriter.h"
+#include "DbxProtocolError.h"
+#include "DbxRow.h"
+#include "DbxVariant.h"
+#include "ServerMethod.h"
+#include "ServerSession.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int ServiceError = 5;
+
+const DbxJson *memberOf(const DbxJson::Array &items, const QString &name)
+{
+    for (const DbxJson &item : items) {
+        if (const DbxJson *found = item.member(name))
+            return found;
+    }
+    return nullptr;
+}
+
+bool sendsValue(DbxDirection direction)
+{
+    return direction == DbxDirection::Out || direction == DbxDirection::InOut || direction == DbxDirection::Return;
+}
+
+bool takesValue(DbxDirection direction)
+{
+    return direction == DbxDirection::In || direction == DbxDirection::InOut;
+}
+
+MethodValue scalarArgument(DbxDataType type, const DbxField &field)
+{
+    switch (type) {
+    case DbxDataType::Boolean:
+        return DbxValue::toBoolean(field);
+    case DbxDataType::Int16:
+    case DbxDataType::Int32:
+    case DbxDataType::Int64:
+        return DbxValue::toInteger(field);
+    case DbxDataType::DateTime:
+    case DbxDataType::TimeStamp:
+        return DbxValue::toDateTime(field);
+    default:
+        if (field.positive)
+            throw DbxProtocolError(u"A string parameter longer than a row"_s);
+        return DbxValue::decodeString(field.payload);
+    }
+}
+
+void writeScalar(DbxRowWriter &row, DbxDataType type, const MethodValue &value)
+{
+    if (std::holds_alternative<std::monostate>(value))
+        row.addNull();
+    else if (const bool *flag = std::get_if<bool>(&value))
+        row.addBoolean(*flag);
+    else if (const std::int64_t *number = std::get_if<std::int64_t>(&value))
+        row.addInteger(*number);
+    else if (const QDateTime *time = std::get_if<QDateTime>(&value))
+        row.addDateTime(*time);
+    else if (const QString *text = std::get_if<QString>(&value))
+        row.addString(*text);
+    else
+        throw DbxProtocolError(u"A value of type "_s + QString::number(static_cast<int>(type)) + u" cannot be sent"_s);
+}
+
+} // namespace
+
+void ServerSession::execute(const DbxJson::Array &params)
+{
+    m_pending.clear(); // a new execute ends what the client did not pull
+    const DbxJson *handleMember = memberOf(params, u"handle"_s);
+    if (!handleMember) {
+        sendError(u"TDBXError"_s, ServiceError, u"Remote error: Only prepared server methods can be executed"_s);
+        return;
+    }
+    const DbxJson::Array &handleArray = handleMember->toArray();
+    const std::int64_t handle = handleArray.empty() ? -1 : handleArray.front().toInt();
+    const ServerMethod *method = command(handle);
+    if (!method) {
+        sendError(u"TDBXError"_s, ServiceError, u"Remote error: Invalid command handle "_s + QString::number(handle));
+        return;
+    }
+    const DbxJson *data = memberOf(params, u"data"_s);
+    MethodValues values = readArguments(*method, data ? data->toData().bytes : QByteArray());
+    try {
+        method->run(MethodScope{m_context, m_database, m_state}, values);
+    } catch (const DbxProtocolError &) {
+        throw;
+    } catch (const Exception &refusal) {
+        sendError(u"Exception"_s, ServiceError, u"Remote error: "_s + refusal.message());
+        return;
+    }
+    DbxJson::Array result{DbxJson(DbxJson::Object{{u"rows"_s, DbxJson(DbxJson::Array{0})}})};
+    const QByteArray row = resultRow(handle, *method, values);
+    if (!row.isEmpty())
+        result.emplace_back(DbxJson::Object{{u"data"_s, DbxJson(DbxJson::Data{row.size(), row})}});
+    send(DbxJsonWriter::write(DbxJson(DbxJson::Object{{u"result"_s, DbxJson(std::move(result))}})));
+}
+
+// The client sends every parameter: in-parameters with values, the others null.
+MethodValues ServerSession::readArguments(const ServerMethod &method, const QByteArray &row)
+{
+    DbxRowReader reader(row);
+    MethodValues values(method.parameters.size());
+    for (std::size_t ordinal = 0; ordinal < method.parameters.size(); ++ordinal) {
+        if (reader.atEnd())
+            throw DbxProtocolError(u"The row has fewer fields than "_s + method.name + u" has parameters"_s);
+        const DbxField field = reader.next();
+        if (takesValue(method.parameters[ordinal].direction) && field.kind != DbxField::Kind::Null)
+            values[ordinal] = argument(method, ordinal, field);
+    }
+    if (!reader.atEnd())
+        throw DbxProtocolError(u"The row has more fields than "_s + method.name + u" has parameters"_s);
+    return values;
+}
+
+MethodValue ServerSession::argument(const ServerMethod &method, std::size_t ordinal, const DbxField &field)
+{
+    const DbxDataType type = method.parameters[ordinal].type;
+    if (type != DbxDataType::Variant)
+        return scalarArgument(type, field);
+    if (field.kind != DbxField::Kind::Tiny && field.kind != DbxField::Kind::Big)
+        throw DbxProtocolError(u"Malformed variant parameter"_s);
+    QByteArray stream = field.payload;
+    if (field.kind == DbxField::Kind::Big && field.positive)
+        stream += pullStream(static_cast<int>(ordinal));
+    return DbxVariant::toByteArray(stream).value_or(QByteArray());
+}
+
+// The rest of an in-parameter stream: one {"more_blob":…} request per
+// chunk, until the client marks a chunk as its last (count ≤ 0).
+QByteArray ServerSession::pullStream(int ordinal)
+{
+    QByteArray rest;
+    while (true) {
+        // [row buffer handle, blob handle, row, ordinal, row handle]
+        send(DbxJsonWriter::write(DbxJson(
+            DbxJson::Object{{u"more_blob"_s, DbxJson(DbxJson::Array{-1, DbxJson(++m_blobRequests), 0, ordinal, 0})}})));
+        const DbxJson reply = DbxJsonReader(m_socket).readMessage();
+        const DbxJson *data = reply.member(u"data"_s);
+        if (reply.firstKey() != u"data"_s || !data)
+            throw DbxProtocolError(u"Expected a data chunk, got \""_s + reply.firstKey() + u'"');
+        const DbxJson::Data &chunk = data->toData();
+        if (rest.size() + chunk.bytes.size() > MaxStreamLength)
+            throw DbxProtocolError(u"A stream parameter larger than "_s + QString::number(MaxStreamLength)
+                                   + u" bytes"_s);
+        rest += chunk.bytes;
+        if (chunk.count <= 0)
+            return rest;
+    }
+}
+
+// In-parameters go back null; a stream longer than the inline segment
+// leaves its rest for the client's more_blob.
+QByteArray ServerSession::resultRow(std::int64_t handle, const ServerMethod &method, const MethodValues &values)
+{
+    bool anyOutput = false;
+    DbxRowWriter row;
+    for (std::size_t ordinal = 0; ordinal < method.parameters.size(); ++ordinal) {
+        const ServerMethod::Parameter &parameter = method.parameters[ordinal];
+        anyOutput = anyOutput || sendsValue(parameter.direction);
+        const QByteArray *packet = std::get_if<QByteArray>(&values[ordinal]);
+        if (!sendsValue(parameter.direction) || (packet && packet->isEmpty())) {
+            row.addNull();
+        } else if (!packet) {
+            writeScalar(row, parameter.type, values[ordinal]);
+        } else {
+            const QByteArray stream = DbxVariant::fromByteArray(*packet);
+            const bool more = stream.size() > InlineSegment;
+            row.addStream(more ? stream.left(InlineSegment) : stream, more);
+            if (more)
+                m_pending[{handle, static_cast<int>(ordinal)}] = {stream, InlineSegment};
+        }
+    }
+    return anyOutput ? row.bytes() : QByteArray();
+}
+
+// [command handle, blob handle, row, ordinal, out parameter, row handle]
+void ServerSession::moreBlob(const DbxJson::Array &params)
+{
+    if (params.size() < 4)
+        throw DbxProtocolError(u"more_blob needs a command handle and an ordinal"_s);
+    const auto pending = m_pending.find({params[0].toInt(), static_cast<int>(params[3].toInt())});
+    if (pending == m_pending.end()) {
+        sendError(u"TDBXError"_s, ServiceError, u"Remote error: No more data for this parameter"_s);
+        return;
+    }
+    PendingStream &stream = pending->second;
+    const QByteArray piece = stream.bytes.mid(stream.sent, ChunkLength);
+    stream.sent += piece.size();
+    const bool last = stream.sent >= stream.bytes.size();
+    send("{\"result\":[" + DbxJsonWriter::chunk(piece, last) + "]}");
+    if (last)
+        m_pending.erase(pending);
+}

@@ -1,0 +1,106 @@
+#include "ServerSocket.h"
+
+#include "ConnectionClosed.h"
+#include "Exception.h"
+
+#include <QElapsedTimer>
+#include <QThread>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr qint64 ReadChunk = 256 * 1024;
+constexpr qint64 IdleLimitMs = std::chrono::milliseconds(ServerSocket::IdleLimit).count();
+
+} // namespace
+
+ServerSocket::ServerSocket(qintptr descriptor)
+{
+    if (!m_socket.setSocketDescriptor(descriptor))
+        throw Exception(u"Cannot take over the connection: "_s + m_socket.errorString());
+    // One small request, one reply: Nagle's algorithm with delayed
+    // acknowledgements would stall every more_blob round trip.
+    m_socket.setSocketOption(QAbstractSocket::LowDelayOption, 1);
+}
+
+void ServerSocket::write(const QByteArray &bytes)
+{
+    if (m_socket.write(bytes) != bytes.size())
+        throw ConnectionClosed(u"write failed: "_s + m_socket.errorString());
+    QElapsedTimer stalled;
+    stalled.start();
+    while (m_socket.bytesToWrite() > 0) {
+        checkStopping();
+        const qint64 before = m_socket.bytesToWrite();
+        if (!m_socket.waitForBytesWritten(static_cast<int>(WaitSlice.count()))
+            && m_socket.state() != QAbstractSocket::ConnectedState)
+            throw ConnectionClosed(u"the client closed the connection"_s);
+        if (m_socket.bytesToWrite() < before)
+            stalled.restart();
+        else if (stalled.elapsed() > IdleLimitMs)
+            throw ConnectionClosed(u"the client stopped reading"_s);
+    }
+}
+
+void ServerSocket::close()
+{
+    m_socket.abort();
+}
+
+QString ServerSocket::peer() const
+{
+    return m_socket.peerAddress().toString() + u':' + QString::number(m_socket.peerPort());
+}
+
+char ServerSocket::peek()
+{
+    if (m_bufferPosition >= m_buffer.size())
+        fill();
+    return m_buffer[m_bufferPosition];
+}
+
+char ServerSocket::next()
+{
+    const char c = peek();
+    ++m_bufferPosition;
+    ++m_position;
+    return c;
+}
+
+QByteArray ServerSocket::take(std::int64_t count)
+{
+    QByteArray out;
+    out.reserve(count);
+    while (out.size() < count) {
+        if (m_bufferPosition >= m_buffer.size())
+            fill();
+        const qsizetype piece = std::min<qsizetype>(count - out.size(), m_buffer.size() - m_bufferPosition);
+        out.append(m_buffer.constData() + m_bufferPosition, piece);
+        m_bufferPosition += piece;
+        m_position += piece;
+    }
+    return out;
+}
+
+void ServerSocket::fill()
+{
+    QElapsedTimer idle;
+    idle.start();
+    while (m_socket.bytesAvailable() == 0) {
+        checkStopping();
+        if (m_socket.state() != QAbstractSocket::ConnectedState)
+            throw ConnectionClosed(u"the client closed the connection"_s);
+        if (idle.elapsed() > IdleLimitMs)
+            throw ConnectionClosed(u"the client stayed silent too long"_s);
+        m_socket.waitForReadyRead(static_cast<int>(WaitSlice.count()));
+    }
+    m_buffer = m_socket.read(ReadChunk);
+    m_bufferPosition = 0;
+}
+
+void ServerSocket::checkStopping() const
+{
+    if (QThread::currentThread()->isInterruptionRequested())
+        throw ConnectionClosed(u"the service is stopping"_s);
+}

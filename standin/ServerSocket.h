@@ -1,0 +1,41 @@
+#pragma once
+
+#include "DbxInput.h"
+
+#include <QTcpSocket>
+
+#include <chrono>
+
+// The service's end of one client connection: a blocking socket in the
+// session's own thread, read as a DataSnap message stream. Waits are cut
+// into short slices so that the service can stop its sessions; a peer
+// that closes, falls silent for too long, or a stopping service throws
+// ConnectionClosed.
+class ServerSocket final : public DbxInput
+{
+public:
+    // Throws Exception when the descriptor is no usable socket.
+    explicit ServerSocket(qintptr descriptor);
+
+    void write(const QByteArray &bytes);
+    void close();
+    // "host:port" of the client, for the log.
+    QString peer() const;
+
+    char peek() override;
+    char next() override;
+    QByteArray take(std::int64_t count) override;
+    std::int64_t position() const override { return m_position; }
+
+    static constexpr std::chrono::milliseconds WaitSlice{100};
+    static constexpr std::chrono::minutes IdleLimit{10};
+
+private:
+    void fill();
+    void checkStopping() const;
+
+    QTcpSocket m_socket;
+    QByteArray m_buffer;
+    qsizetype m_bufferPosition = 0;
+    std::int64_t m_position = 0;
+};

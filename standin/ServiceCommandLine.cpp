@@ -1,0 +1,191 @@
+#include "ServiceCommandLine.h"
+
+#include "AccountStore.h"
+#include "AnsiCodePage.h"
+#include "ArchiveStore.h"
+#include "BackupServer.h"
+#include "Exception.h"
+#include "ServiceDatabase.h"
+#include "SystemClock.h"
+
+#include <QCommandLineParser>
+#include <QRegularExpression>
+
+#include <utility>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The widths of the account record's text fields, in code-page bytes.
+constexpr int NameWidth = 20;
+constexpr int ClientNameWidth = 100;
+
+const QString Usage = u"usage: zlkw-backup-service --data DIR [--listen HOST:PORT]\n"
+                      u"       zlkw-backup-service --data DIR --add-account NAME PASSWORD --limit MB "
+                      u"--client-name TEXT [--expires YYYY-MM-DD]\n"
+                      u"       zlkw-backup-service --data DIR --list-accounts\n"
+                      u"       zlkw-backup-service --data DIR --remove-account NAME"_s;
+
+const QCommandLineOption DataOption(u"data"_s, u"The service's data directory."_s, u"DIR"_s);
+const QCommandLineOption ListenOption(u"listen"_s, u"Address to listen on; port 0 picks a free one."_s, u"HOST:PORT"_s,
+                                      u"127.0.0.1:4101"_s);
+const QCommandLineOption AddOption(u"add-account"_s, u"Add or replace an account."_s, u"NAME"_s);
+const QCommandLineOption LimitOption(u"limit"_s, u"Largest archive in megabytes (two decimals)."_s, u"MB"_s);
+const QCommandLineOption ClientNameOption(u"client-name"_s, u"Customer name shown in the log."_s, u"TEXT"_s);
+const QCommandLineOption ExpiresOption(u"expires"_s, u"Last day the account may sign in."_s, u"YYYY-MM-DD"_s);
+const QCommandLineOption ListOption(u"list-accounts"_s, u"List the accounts."_s);
+const QCommandLineOption RemoveOption(u"remove-account"_s, u"Remove an account."_s, u"NAME"_s);
+
+// Text the account record can carry: representable in the code page and
+// within the field's width.
+void checkRecordText(const QString &what, const QString &text, int width)
+{
+    const QByteArray bytes = AnsiCodePage::fromUnicode(text);
+    if (AnsiCodePage::toUnicode(bytes) != text || bytes.size() > width)
+        throw Exception(what + u" must fit "_s + QString::number(width) + u" bytes of code page "_s
+                        + QString::fromLatin1(AnsiCodePage::name()));
+}
+
+std::int64_t parseLimit(const QString &text)
+{
+    static const QRegularExpression pattern(u"^(\\d{1,9})(?:\\.(\\d{1,2}))?$"_s);
+    const QRegularExpressionMatch match = pattern.match(text);
+    if (!match.hasMatch())
+        throw Exception(u"--limit must be megabytes with at most two decimals, not \""_s + text + u'"');
+    return match.captured(1).toLongLong() * 10'000 + match.captured(2).leftJustified(4, u'0').toLongLong();
+}
+
+QString limitText(std::int64_t limitSize)
+{
+    QString text = QString::number(static_cast<double>(limitSize) / 10'000, 'f', 2);
+    if (text.endsWith(u".00"_s))
+        text.chop(3);
+    return text;
+}
+
+std::pair<QHostAddress, quint16> parseListen(const QString &text)
+{
+    const qsizetype colon = text.lastIndexOf(u':');
+    QString host = text.left(colon);
+    if (host.startsWith(u'[') && host.endsWith(u']'))
+        host = host.mid(1, host.size() - 2);
+    bool numeric = false;
+    const uint port = text.mid(colon + 1).toUInt(&numeric);
+    const QHostAddress address = host == u"localhost"_s ? QHostAddress(QHostAddress::LocalHost) : QHostAddress(host);
+    if (colon < 0 || !numeric || port > 0xFFFF || address.isNull())
+        throw Exception(u"--listen must be HOST:PORT with a numeric address, not \""_s + text + u'"');
+    return {address, static_cast<quint16>(port)};
+}
+
+QString hostText(const QHostAddress &address)
+{
+    return address.protocol() == QAbstractSocket::IPv6Protocol ? u'[' + address.toString() + u']' : address.toString();
+}
+
+} // namespace
+
+ServiceCommandLine::ServiceCommandLine(QTextStream &out, QTextStream &err, std::function<void()> waitForTermination)
+    : m_out(out)
+    , m_err(err)
+    , m_waitForTermination(std::move(waitForTermination))
+{
+}
+
+int ServiceCommandLine::run(const QStringList &arguments)
+{
+    QCommandLineParser parser;
+    parser.addOptions(
+        {DataOption, ListenOption, AddOption, LimitOption, ClientNameOption, ExpiresOption, ListOption, RemoveOption});
+    parser.addPositionalArgument(u"PASSWORD"_s, u"The new account's password (with --add-account)."_s);
+    if (!parser.parse(arguments))
+        return usageError(parser.errorText());
+    try {
+        return dispatch(parser);
+    } catch (const Exception &error) {
+        return fail(error.message());
+    }
+}
+
+int ServiceCommandLine::dispatch(const QCommandLineParser &parser)
+{
+    const int modes = int{parser.isSet(AddOption)} + int{parser.isSet(ListOption)} + int{parser.isSet(RemoveOption)};
+    const qsizetype positionals = parser.positionalArguments().size();
+    if (!parser.isSet(DataOption) || modes > 1 || positionals != (parser.isSet(AddOption) ? 1 : 0))
+        return usageError(u"wrong arguments"_s);
+    const ServiceConfig config = ServiceConfig::load(parser.value(DataOption));
+    if (parser.isSet(AddOption))
+        return addAccount(config, parser);
+    if (parser.isSet(ListOption))
+        return listAccounts(config);
+    if (parser.isSet(RemoveOption))
+        return removeAccount(config, parser.value(RemoveOption));
+    return serve(config, parser.value(ListenOption));
+}
+
+int ServiceCommandLine::serve(const ServiceConfig &config, const QString &listen)
+{
+    const auto [address, port] = parseListen(listen);
+    BackupServer server(config, std::make_shared<SystemClock>());
+    server.start(address, port);
+    m_out << u"listening on "_s << hostText(server.address()) << u':' << server.port() << u", storing in "_s
+          << config.dataDirectory << Qt::endl;
+    m_waitForTermination();
+    server.stop();
+    return 0;
+}
+
+int ServiceCommandLine::addAccount(const ServiceConfig &config, const QCommandLineParser &parser)
+{
+    Account account;
+    account.name = parser.value(AddOption);
+    if (!ArchiveStore::isPlainFileName(account.name))
+        throw Exception(u"The account name must be usable as a folder name"_s);
+    checkRecordText(u"The account name"_s, account.name, NameWidth);
+    if (!parser.isSet(LimitOption) || !parser.isSet(ClientNameOption))
+        return usageError(u"--add-account needs --limit and --client-name"_s);
+    account.limitSize = parseLimit(parser.value(LimitOption));
+    account.clientName = parser.value(ClientNameOption);
+    checkRecordText(u"The client name"_s, account.clientName, ClientNameWidth);
+    if (parser.isSet(ExpiresOption)) {
+        account.expires = QDate::fromString(parser.value(ExpiresOption), Qt::ISODate);
+        if (!account.expires.isValid())
+            return fail(u"--expires must be a date YYYY-MM-DD"_s);
+    }
+    const QString password = parser.positionalArguments().front();
+    account.password = PasswordHash::derive(Account::loginCipherText(account.name, password, config.cipherKey));
+    ServiceDatabase database(config.databasePath());
+    AccountStore(database).save(account);
+    return 0;
+}
+
+int ServiceCommandLine::listAccounts(const ServiceConfig &config)
+{
+    ServiceDatabase database(config.databasePath());
+    for (const Account &account : AccountStore(database).all()) {
+        m_out << account.name << u'\t' << account.clientName << u'\t' << limitText(account.limitSize) << u" MB\t"_s
+              << (account.expires.isValid() ? account.expires.toString(Qt::ISODate) : u"never"_s) << u'\n';
+    }
+    m_out.flush();
+    return 0;
+}
+
+int ServiceCommandLine::removeAccount(const ServiceConfig &config, const QString &name)
+{
+    ServiceDatabase database(config.databasePath());
+    if (!AccountStore(database).remove(name))
+        return fail(u"No account named "_s + name);
+    return 0;
+}
+
+int ServiceCommandLine::fail(const QString &message)
+{
+    m_err << u"zlkw-backup-service: "_s << message << Qt::endl;
+    return 1;
+}
+
+int ServiceCommandLine::usageError(const QString &message)
+{
+    m_err << u"zlkw-backup-service: "_s << message << u'\n' << Usage << Qt::endl;
+    return 1;
+}

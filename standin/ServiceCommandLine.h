@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QStringList>
+#include <QTextStream>
+
+#include <functional>
+
+class QCommandLineParser;
+struct ServiceConfig;
+
+// zlkw-backup-service's command line:
+//   --data DIR [--listen HOST:PORT]       serve until terminated
+//   --data DIR --add-account NAME PASSWORD --limit MB --client-name TEXT [--expires YYYY-MM-DD]
+//   --data DIR --list-accounts
+//   --data DIR --remove-account NAME
+class ServiceCommandLine
+{
+public:
+    // waitForTermination returns when the serving process is to stop.
+    ServiceCommandLine(QTextStream &out, QTextStream &err, std::function<void()> waitForTermination);
+
+    // The process exit code: 0 done, 1 failed (the reason on the error stream).
+    int run(const QStringList &arguments);
+
+    static constexpr quint16 DefaultPort = 4101;
+
+private:
+    int dispatch(const QCommandLineParser &parser);
+    int serve(const ServiceConfig &config, const QString &listen);
+    int addAccount(const ServiceConfig &config, const QCommandLineParser &parser);
+    int listAccounts(const ServiceConfig &config);
+    int removeAccount(const ServiceConfig &config, const QString &name);
+    int fail(const QString &message);
+    int usageError(const QString &message);
+
+    QTextStream &m_out;
+    QTextStream &m_err;
+    std::function<void()> m_waitForTermination;
+};

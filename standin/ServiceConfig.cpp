@@ -1,0 +1,30 @@
+#include "ServiceConfig.h"
+
+#include "Exception.h"
+#include "IniFile.h"
+
+#include <QDir>
+
+using namespace Qt::StringLiterals;
+
+QString ServiceConfig::databasePath() const
+{
+    return QDir(dataDirectory).filePath(u"service.db"_s);
+}
+
+QString ServiceConfig::archiveDirectory() const
+{
+    return QDir(dataDirectory).filePath(u"archives"_s);
+}
+
+ServiceConfig ServiceConfig::load(const QString &dataDirectory)
+{
+    const QString directory = QDir::cleanPath(QDir(dataDirectory).absolutePath());
+    if (!QDir().mkpath(directory))
+        throw Exception(u"Cannot create the data directory "_s + directory);
+    const IniFile ini(QDir(directory).filePath(u"service.ini"_s));
+    // The defaults are the credentials and key the client is built with.
+    return {directory, ini.readString(u"DataSnap"_s, u"User_Name"_s, u"C3E19F0D62B7A854"_s),
+            ini.readString(u"DataSnap"_s, u"Password"_s, u"5C03F1A2E9B84D76C21E0F9A3B7D6E58"_s),
+            ini.readString(u"Cipher"_s, u"Key"_s, u"quilt"_s)};
+}

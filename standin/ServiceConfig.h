@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+
+// Everything a service instance keeps lies under one data directory, so a
+// test or a demo owns a whole service by owning a directory. service.ini
+// there may override the secrets the service accepts.
+struct ServiceConfig
+{
+    QString dataDirectory;
+    // The connection credentials every client sends in connect.
+    QString dataSnapUser;
+    QString dataSnapPassword;
+    // The key of the string cipher the client applies to its login password.
+    QString cipherKey;
+
+    QString databasePath() const;
+    QString archiveDirectory() const;
+
+    // Reads DIR/service.ini when it exists; throws Exception when the
+    // directory cannot be created.
+    static ServiceConfig load(const QString &dataDirectory);
+};

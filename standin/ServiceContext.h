@@ -1,0 +1,18 @@
+#pragma once
+
+#include "ServiceClock.h"
+#include "ServiceConfig.h"
+
+#include <QMutex>
+
+#include <memory>
+
+// What all connections of a running service share.
+struct ServiceContext
+{
+    ServiceConfig config;
+    std::shared_ptr<const ServiceClock> clock;
+    // Makes an upload's quota check, stored file and log row one step, so
+    // that two connections cannot both take the day's last upload.
+    QMutex uploadLock;
+};

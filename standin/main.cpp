@@ -1,0 +1,16 @@
+#include "ServiceCommandLine.h"
+#include "TerminationSignals.h"
+
+#include <QCoreApplication>
+
+int main(int argc, char *argv[])
+{
+    // First, before any thread exists, so that every thread inherits the
+    // blocked signals and only the wait below receives them.
+    const TerminationSignals termination;
+    QCoreApplication application(argc, argv);
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    ServiceCommandLine commandLine(out, err, [&termination] { termination.wait(); });
+    return commandLine.run(QCoreApplication::arguments());
+}

@@ -1,0 +1,59 @@
+#include "StandinService.h"
+
+#include <QRegularExpression>
+
+#include <stdexcept>
+
+namespace {
+
+const QString Program = QStringLiteral(ZLKW_STANDIN_BINARY);
+
+} // namespace
+
+StandinService::StandinService() = default;
+
+StandinService::~StandinService()
+{
+    stop();
+}
+
+void StandinService::addAccount(const QString &name, const QString &password, const QString &limitMb,
+                                const QString &clientName, const QString &expires)
+{
+    QStringList arguments{
+        QStringLiteral("--data"),  m_data.path(), QStringLiteral("--add-account"), name,      password,
+        QStringLiteral("--limit"), limitMb,       QStringLiteral("--client-name"), clientName};
+    if (!expires.isEmpty())
+        arguments << QStringLiteral("--expires") << expires;
+    QProcess command;
+    command.start(Program, arguments);
+    if (!command.waitForFinished(30000) || command.exitCode() != 0)
+        throw std::runtime_error("cannot add an account: " + command.readAllStandardError().toStdString());
+}
+
+void StandinService::start()
+{
+    m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_process.start(
+        Program, {QStringLiteral("--data"), m_data.path(), QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0")});
+    // "listening on HOST:PORT, storing in DIR"
+    static const QRegularExpression listening(QStringLiteral("listening on [^:]+:(\\d+),"));
+    QByteArray line;
+    while (!line.contains('\n') && m_process.waitForReadyRead(30000))
+        line += m_process.readAllStandardOutput();
+    const QRegularExpressionMatch match = listening.match(QString::fromUtf8(line));
+    if (!match.hasMatch())
+        throw std::runtime_error("the stand-in service did not start: " + line.toStdString());
+    m_port = static_cast<quint16>(match.captured(1).toUInt());
+}
+
+void StandinService::stop()
+{
+    if (m_process.state() == QProcess::NotRunning)
+        return;
+    m_process.terminate();
+    if (!m_process.waitForFinished(5000)) {
+        m_process.kill();
+        m_process.waitForFinished();
+    }
+}

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QProcess>
+#include <QString>
+#include <QTemporaryDir>
+
+// The project's stand-in backup service, started as a process on a free
+// port of 127.0.0.1 with its data in a temporary directory.
+class StandinService
+{
+public:
+    StandinService();
+    ~StandinService();
+
+    // Before start(): an account through the service's own command line.
+    void addAccount(const QString &name, const QString &password, const QString &limitMb, const QString &clientName,
+                    const QString &expires = {});
+    void start();
+    void stop();
+
+    quint16 port() const { return m_port; }
+    QString address() const { return QStringLiteral("127.0.0.1:") + QString::number(m_port); }
+    QString dataDirectory() const { return m_data.path(); }
+
+private:
+    QTemporaryDir m_data;
+    QProcess m_process;
+    quint16 m_port = 0;
+};

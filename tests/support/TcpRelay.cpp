@@ -1,0 +1,88 @@
+#include "TcpRelay.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <stdexcept>
+
+namespace {
+
+sockaddr_in loopback(quint16 port)
+{
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(port);
+    return address;
+}
+
+} // namespace
+
+TcpRelay::TcpRelay(quint16 serverPort)
+    : m_serverPort(serverPort)
+{
+    m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address = loopback(0);
+    socklen_t length = sizeof address;
+    if (m_listener < 0 || ::bind(m_listener, reinterpret_cast<sockaddr *>(&address), length) != 0
+        || ::listen(m_listener, 1) != 0
+        || ::getsockname(m_listener, reinterpret_cast<sockaddr *>(&address), &length) != 0)
+        throw std::runtime_error("cannot listen on 127.0.0.1");
+    m_port = ntohs(address.sin_port);
+    m_thread = std::thread([this] {
+        const int client = ::accept(m_listener, nullptr, nullptr);
+        if (client < 0)
+            return;
+        const int server = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in target = loopback(m_serverPort);
+        if (::connect(server, reinterpret_cast<sockaddr *>(&target), sizeof target) != 0) {
+            ::close(client);
+            return;
+        }
+        std::thread back([this, server, client] { forward(server, client, false); });
+        forward(client, server, true);
+        back.join();
+        ::close(client);
+        ::close(server);
+    });
+}
+
+TcpRelay::~TcpRelay()
+{
+    ::shutdown(m_listener, SHUT_RDWR);
+    ::close(m_listener);
+    m_thread.join();
+}
+
+QByteArray TcpRelay::clientBytes() const
+{
+    std::unique_lock lock(m_mutex);
+    m_closed.wait_for(lock, std::chrono::seconds(5), [this] { return m_clientClosed; });
+    return m_clientBytes;
+}
+
+void TcpRelay::forward(int from, int to, bool record)
+{
+    char buffer[64 * 1024];
+    ssize_t got = 0;
+    while ((got = ::recv(from, buffer, sizeof buffer, 0)) > 0) {
+        if (record) {
+            const std::lock_guard lock(m_mutex);
+            m_clientBytes.append(buffer, got);
+        }
+        for (ssize_t sent = 0; sent < got;) {
+            const ssize_t n = ::send(to, buffer + sent, static_cast<size_t>(got - sent), MSG_NOSIGNAL);
+            if (n <= 0)
+                break;
+            sent += n;
+        }
+    }
+    ::shutdown(to, SHUT_WR);
+    if (record) {
+        const std::lock_guard lock(m_mutex);
+        m_clientClosed = true;
+        m_closed.notify_all();
+    }
+}
