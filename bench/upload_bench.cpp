@@ -49,9 +49,10 @@ void writeRandomFile(const QString &path, qint64 size)
     }
 }
 
-// The baseline: the file's bytes over a plain loopback TCP connection to
-// a sink that reads and discards them.
-double plainCopySeconds(const QString &path)
+// The baselines: the file's bytes over a plain loopback TCP connection to
+// a sink that discards them, or that stores them in a file and flushes it
+// to disk before it closes, as an upload must end.
+double plainCopySeconds(const QString &path, const QString &storeAs)
 {
     const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};
@@ -61,10 +62,23 @@ double plainCopySeconds(const QString &path)
     ::bind(listener, reinterpret_cast<sockaddr *>(&address), length);
     ::listen(listener, 1);
     ::getsockname(listener, reinterpret_cast<sockaddr *>(&address), &length);
-    std::thread sink([listener] {
+    std::thread sink([listener, storeAs] {
         const int socket = ::accept(listener, nullptr, nullptr);
+        QFile stored(storeAs);
+        if (!storeAs.isEmpty())
+            stored.open(QIODevice::WriteOnly);
         char buffer[256 * 1024];
-        while (::recv(socket, buffer, sizeof buffer, 0) > 0) { }
+        ssize_t got = 0;
+        while ((got = ::recv(socket, buffer, sizeof buffer, 0)) > 0) {
+            if (stored.isOpen())
+                stored.write(buffer, got);
+        }
+        if (stored.isOpen()) {
+            stored.flush();
+            ::fsync(stored.handle());
+            stored.close();
+            QFile::remove(storeAs);
+        }
         ::close(socket);
     });
 
@@ -125,7 +139,8 @@ int main(int argc, char *argv[])
         .CheckUser(u"bench"_s, TQivSystem().PowerEncry(u"secretbench"_s, u"quilt"_s), u"bench"_s, message, status,
                    date);
 
-    const double plainSeconds = plainCopySeconds(archive);
+    const double plainSeconds = plainCopySeconds(archive, {});
+    const double storedSeconds = plainCopySeconds(archive, work.filePath(u"data/copy.bin"_s));
 
     UploadRecord record;
     record.userName = u"bench"_s;
@@ -141,14 +156,30 @@ int main(int argc, char *argv[])
     const double uploadSeconds = static_cast<double>(elapsed.nsecsElapsed()) / 1e9;
     const std::int64_t peakKb = ProcessMemory::peakResidentKb();
 
+    // For scale: what holding the archive in memory whole would cost.
+    ProcessMemory::resetPeak();
+    const std::int64_t beforeReadKb = ProcessMemory::residentKb();
+    {
+        QFile whole(archive);
+        whole.open(QIODevice::ReadOnly);
+        const QByteArray bytes = whole.readAll();
+    }
+    const std::int64_t wholeKb = ProcessMemory::peakResidentKb() - beforeReadKb;
+
     const double mb = static_cast<double>(megabytes);
     std::printf("archive                      %lld MB\n", static_cast<long long>(megabytes));
-    std::printf("plain loopback TCP copy      %.2f s  %.1f MB/s\n", plainSeconds, mb / plainSeconds);
+    std::printf("plain loopback TCP copy      %.2f s  %.1f MB/s  (received and dropped)\n", plainSeconds,
+                mb / plainSeconds);
+    std::printf("plain copy, stored           %.2f s  %.1f MB/s  (written and flushed to disk)\n", storedSeconds,
+                mb / storedSeconds);
     std::printf("UpdateFile to the stand-in   %.2f s  %.1f MB/s  (stored: %s)\n", uploadSeconds, mb / uploadSeconds,
                 stored ? "yes" : "no");
-    std::printf("throughput ratio             %.2f  (goal: at least 0.5)\n", plainSeconds / uploadSeconds);
+    std::printf("throughput ratio             %.2f of the stored copy (goal: at least 0.5), %.2f of the dropped one\n",
+                storedSeconds / uploadSeconds, plainSeconds / uploadSeconds);
     std::printf("client peak above idle       %.1f MB  (idle %.1f MB; goal: under 32 MB)\n",
                 static_cast<double>(peakKb - idleKb) / 1024.0, static_cast<double>(idleKb) / 1024.0);
+    std::printf("reading the archive whole    %.1f MB above idle, for comparison\n",
+                static_cast<double>(wholeKb) / 1024.0);
     service.terminate();
     service.waitForFinished();
     return 0;

@@ -58,7 +58,7 @@ private:
     void execute(const DbxJson::Array &params);
     MethodValues readArguments(const ServerMethod &method, const QByteArray &row);
     MethodValue argument(const ServerMethod &method, std::size_t ordinal, const DbxField &field);
-    QByteArray pullStream(int ordinal);
+    void pullStream(int ordinal, QByteArray &stream);
     QByteArray resultRow(std::int64_t handle, const ServerMethod &method, const MethodValues &values);
     void moreBlob(const DbxJson::Array &params);
 

@@ -6,6 +6,8 @@
 #include "ServerMethod.h"
 #include "ServerSession.h"
 
+#include <QtEndian>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -126,15 +128,20 @@ MethodValue ServerSession::argument(const ServerMethod &method, std::size_t ordi
         throw DbxProtocolError(u"Malformed variant parameter"_s);
     QByteArray stream = field.payload;
     if (field.kind == DbxField::Kind::Big && field.positive)
-        stream += pullStream(static_cast<int>(ordinal));
+        pullStream(static_cast<int>(ordinal), stream);
     return DbxVariant::toByteArray(stream).value_or(QByteArray());
 }
 
 // The rest of an in-parameter stream: one {"more_blob":…} request per
-// chunk, until the client marks a chunk as its last (count ≤ 0).
-QByteArray ServerSession::pullStream(int ordinal)
+// chunk, until the client marks a chunk as its last (count ≤ 0). A byte
+// array announces its full length up front, so the stream is allocated once.
+void ServerSession::pullStream(int ordinal, QByteArray &stream)
 {
-    QByteArray rest;
+    if (stream.size() >= DbxVariant::ByteArrayHeaderLength && stream[0] == DbxWire::VariantByteArray) {
+        const auto announced = qFromLittleEndian<std::int64_t>(stream.constData() + 1);
+        if (announced > 0 && announced <= MaxStreamLength)
+            stream.reserve(DbxVariant::ByteArrayHeaderLength + announced);
+    }
     while (true) {
         // [row buffer handle, blob handle, row, ordinal, row handle]
         send(DbxJsonWriter::write(DbxJson(
@@ -144,12 +151,12 @@ QByteArray ServerSession::pullStream(int ordinal)
         if (reply.firstKey() != u"data"_s || !data)
             throw DbxProtocolError(u"Expected a data chunk, got \""_s + reply.firstKey() + u'"');
         const DbxJson::Data &chunk = data->toData();
-        if (rest.size() + chunk.bytes.size() > MaxStreamLength)
+        if (stream.size() + chunk.bytes.size() > MaxStreamLength)
             throw DbxProtocolError(u"A stream parameter larger than "_s + QString::number(MaxStreamLength)
                                    + u" bytes"_s);
-        rest += chunk.bytes;
+        stream += chunk.bytes;
         if (chunk.count <= 0)
-            return rest;
+            return;
     }
 }
 

@@ -139,7 +139,11 @@ void DbxConnection::answerMoreBlob(StreamSource *upload)
     if (!upload)
         throw DbxProtocolError(u"The server asked for more of a parameter that was sent whole"_s);
     const QByteArray chunk = upload->read(UploadChunkSize);
-    send(DbxJsonWriter::chunk(chunk, upload->remaining() == 0));
+    const bool last = upload->remaining() == 0;
+    // The chunk's bytes go out as they are, not copied into one message.
+    send(DbxJsonWriter::chunkHead(chunk.size(), last));
+    send(chunk);
+    send(DbxJsonWriter::ChunkTail);
 }
 
 QByteArray DbxConnection::fetchRest(std::int64_t handle, int ordinal)

@@ -66,7 +66,7 @@ public:
 
     // Bytes per more_blob chunk of an upload. Delphi sends 32 747; the
     // server takes any size, and larger chunks save round trips.
-    static constexpr std::int64_t UploadChunkSize = 256 * 1024;
+    static constexpr std::int64_t UploadChunkSize = 1024 * 1024;
 
 private:
     void handshake();

@@ -17,11 +17,15 @@ QByteArray DbxJsonWriter::write(const DbxJson &value)
 
 QByteArray DbxJsonWriter::chunk(const QByteArray &bytes, bool last)
 {
-    const qsizetype count = last ? -bytes.size() : bytes.size();
-    QByteArray number = QByteArray::number(count);
+    return chunkHead(bytes.size(), last) + bytes + ChunkTail;
+}
+
+QByteArray DbxJsonWriter::chunkHead(qsizetype size, bool last)
+{
+    QByteArray number = QByteArray::number(last ? -size : size);
     if (number.size() < DbxWire::ChunkCountWidth)
         number.append(QByteArray(DbxWire::ChunkCountWidth - number.size(), ' '));
-    return "{\"data\":[" + number + ',' + bytes + "]}";
+    return "{\"data\":[" + number + ',';
 }
 
 QByteArray DbxJsonWriter::error(const QString &name, int code, const QString &message)

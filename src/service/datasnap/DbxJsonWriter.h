@@ -11,6 +11,9 @@ public:
     // {"data":[N,<bytes>]} with N left-aligned in nine places, as a chunk
     // of a stream is written; N is negative on the last chunk.
     static QByteArray chunk(const QByteArray &bytes, bool last);
+    // The same in three pieces: head, the bytes, tail.
+    static QByteArray chunkHead(qsizetype size, bool last);
+    static constexpr const char *ChunkTail = "]}";
     // The server's error object, one closing brace short on purpose.
     static QByteArray error(const QString &name, int code, const QString &message);
 
