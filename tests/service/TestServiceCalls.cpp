@@ -210,7 +210,9 @@ TEST_F(ServiceCalls, PreparesEachCommandOncePerProxyAndClosesItAtTheEnd)
     signIn(); // a proxy of its own: prepare, execute, command_close
     {
         TClientRuleClient client(module.ServiceConnection());
-        EXPECT_LE(client.GetCurDateTime(), client.GetCurDateTime());
+        const QDateTime first = client.GetCurDateTime();
+        const QDateTime second = client.GetCurDateTime();
+        EXPECT_LE(first, second);
         EXPECT_TRUE(client.GetCurDateTime().isValid());
         client.GetByUserName(ShopUser);
     }
