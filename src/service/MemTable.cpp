@@ -12,8 +12,11 @@ using namespace DataPacketFormat;
 
 namespace {
 
+// A stamp beyond the years a date can hold is no date (an invalid QDateTime).
 QDateTime fromTimeStamp(double milliseconds)
 {
+    if (!std::isfinite(milliseconds) || std::abs(milliseconds) > 1e16)
+        return {};
     const auto unix = static_cast<std::int64_t>(std::llround(milliseconds)) - UnixEpochMilliseconds;
     std::int64_t days = unix / 86'400'000;
     std::int64_t timeOfDay = unix % 86'400'000;
@@ -124,8 +127,13 @@ std::int64_t MemTable::currency(int row, const QString &field) const
     const FieldValue &value = cell(row, field);
     if (const auto *decimal = std::get_if<Bcd>(&value))
         return decimal->toCurrency();
-    if (const auto *number = std::get_if<double>(&value))
-        return static_cast<std::int64_t>(std::nearbyint(*number * 10'000.0));
+    if (const auto *number = std::get_if<double>(&value)) {
+        const double scaled = std::nearbyint(*number * 10'000.0);
+        // Outside the range of a Delphi Currency (±922 337 203 685 477).
+        if (!std::isfinite(scaled) || std::abs(scaled) >= 9.2e18)
+            throw Exception(u"Field '"_s + field + u"' is out of the range of a currency value"_s);
+        return static_cast<std::int64_t>(scaled);
+    }
     if (const auto *integer = std::get_if<std::int64_t>(&value))
         return *integer * 10'000;
     if (isNull(row, field))

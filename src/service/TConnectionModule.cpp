@@ -2,8 +2,11 @@
 
 #include "AppMessageBox.h"
 #include "DbxConnection.h"
+#include "ErrorTranslation.h"
+#include "Exception.h"
 #include "ServiceAddress.h"
 #include "TAppInfo.h"
+#include "TQivAppInfo.h"
 
 #include <utility>
 
@@ -19,7 +22,11 @@ TConnectionModule::~TConnectionModule() = default;
 
 void TConnectionModule::DataModuleCreate()
 {
-    ReConnectDataBase();
+    try {
+        ReConnectDataBase();
+    } catch (const Exception &error) {
+        AppEventsException(error);
+    }
 }
 
 void TConnectionModule::ReConnectDataBase()
@@ -35,6 +42,23 @@ void TConnectionModule::ReConnectDataBase()
         return;
     }
     m_connection = std::make_unique<DbxConnection>(address->connectionSettings(settings));
+}
+
+void TConnectionModule::AppEventsException(const Exception &error)
+{
+    const ErrorTranslation::Message message = ErrorTranslation::translate(error.message());
+    if (!message.offersReconnect) {
+        m_messages.information(message.text);
+        return;
+    }
+    if (!m_messages.question(message.text, AppMessageBox::DefaultButton::No))
+        return;
+    try {
+        TQivAppInfo(m_programFile).SetDataBaseFileName(true);
+        ReConnectDataBase();
+    } catch (const Exception &again) {
+        AppEventsException(again);
+    }
 }
 
 void TConnectionModule::CloseServiceConnection()

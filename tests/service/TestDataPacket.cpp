@@ -2,9 +2,12 @@
 #include "DataPacketFormat.h"
 #include "DataPacketReader.h"
 #include "DataPacketWriter.h"
+#include "DataPacketXml.h"
 #include "MemTable.h"
 
 #include <QFile>
+
+#include <limits>
 
 #include <gtest/gtest.h>
 
@@ -166,6 +169,25 @@ TEST(DataPacket, RefusesMalformedPackets)
         EXPECT_THROW(DataPacketReader::read(bad), DataPacketError) << c.name;
     }
     EXPECT_THROW(DataPacketReader::read(good + '\0'), DataPacketError) << "trailing byte";
+}
+
+// Found by the fuzz target: a SQL timestamp field whose hour reads 65535
+// overflowed the arithmetic of its XML text. Odd values must come out as
+// text (or an invalid date), never as undefined behaviour.
+TEST(DataPacket, WritesOutlandishTimeStampsAsText)
+{
+    const DataPacket packet = DataPacketReader::read(fixture("sql-timestamp-overflow.hex"));
+    EXPECT_TRUE(DataPacketXml::write(packet).contains("F_TYPE=\""));
+
+    DataPacket stamps;
+    stamps.fields = {field("TS", TypeTimeStamp, 8)};
+    stamps.rows = {PacketRow{0, {std::numeric_limits<double>::quiet_NaN()}}, PacketRow{0, {1e300}}};
+    const QByteArray bytes = DataPacketWriter::write(stamps).bytes;
+    EXPECT_TRUE(DataPacketXml::write(DataPacketReader::read(bytes)).contains("TS=\"1e+300\""));
+    const MemTable table = MemTable::fromPacket(bytes);
+    EXPECT_FALSE(table.dateTime(0, u"TS"_s).isValid());
+    EXPECT_FALSE(table.dateTime(1, u"TS"_s).isValid());
+    EXPECT_THROW(table.currency(1, u"TS"_s), Exception);
 }
 
 } // namespace

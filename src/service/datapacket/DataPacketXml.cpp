@@ -6,6 +6,8 @@
 #include <QDate>
 #include <QString>
 
+#include <cmath>
+
 using namespace Qt::StringLiterals;
 using namespace DataPacketFormat;
 
@@ -100,9 +102,9 @@ QString propertyText(const PacketProperty &property)
 }
 
 // 12:30:45.123 is written 12:30:45123: the milliseconds within the minute.
-QString clockText(int milliseconds)
+QString clockText(std::int64_t milliseconds)
 {
-    const int minutes = milliseconds / 60'000;
+    const std::int64_t minutes = milliseconds / 60'000;
     return u"%1:%2:%3"_s.arg(minutes / 60, 2, 10, QLatin1Char('0'))
         .arg(minutes % 60, 2, 10, QLatin1Char('0'))
         .arg(milliseconds % 60'000, 5, 10, QLatin1Char('0'));
@@ -115,6 +117,9 @@ QString dateText(const QDate &date)
 
 QString timeStampText(double value)
 {
+    // Beyond some 300 000 years a stamp is no date at all; show the number.
+    if (!std::isfinite(value) || std::abs(value) > 1e16)
+        return QString::number(value, 'g', 15);
     const auto total = static_cast<std::int64_t>(value);
     const QDate date = QDate::fromJulianDay(DateZeroJulianDay + total / 86'400'000);
     const int clock = static_cast<int>(total % 86'400'000);
@@ -129,7 +134,7 @@ QString valueText(const PacketField &field, const FieldValue &value)
     case TypeDate:
         return dateText(QDate::fromJulianDay(DateZeroJulianDay + std::get<std::int64_t>(value)));
     case TypeTime:
-        return clockText(static_cast<int>(std::get<std::int64_t>(value)));
+        return clockText(std::get<std::int64_t>(value));
     case TypeTimeStamp:
         return timeStampText(std::get<double>(value));
     default:
@@ -145,8 +150,8 @@ QString valueText(const PacketField &field, const FieldValue &value)
         return *text;
     if (const auto *stamp = std::get_if<PacketValue::SqlTimeStamp>(&value))
         return dateText(QDate(stamp->year, stamp->month, stamp->day)) + u'T'
-            + clockText(((stamp->hour * 60 + stamp->minute) * 60 + stamp->second) * 1000
-                        + static_cast<int>(stamp->fraction));
+            + clockText(((std::int64_t{stamp->hour} * 60 + stamp->minute) * 60 + stamp->second) * 1000
+                        + stamp->fraction);
     const QByteArray &bytes = std::get<QByteArray>(value);
     if (field.typeCode() == TypeZString) {
         const qsizetype end = bytes.indexOf('\0');
