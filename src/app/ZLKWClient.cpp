@@ -2,13 +2,21 @@
 
 #include "AnsiCodePage.h"
 #include "AppMessageBox.h"
+#include "Exception.h"
 #include "LocalDataBaseCheck.h"
+#include "ProgramControl.h"
 #include "ProgramDirectory.h"
 #include "SingleInstanceLock.h"
 #include "TAppInfo.h"
+#include "TClientRuleClient.h"
+#include "TConnectionModule.h"
+#include "TMainForm.h"
 #include "TQivAppInfo.h"
 #include "TSetUpForm.h"
+#include "WorkstationId.h"
+#include "ZLKWApplication.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QFileInfo>
 
@@ -27,9 +35,12 @@ ZLKWClient::ZLKWClient(Seams seams)
 {
 }
 
+ZLKWClient::~ZLKWClient() = default;
+
 int ZLKWClient::run()
 {
-    Admit();
+    if (Admit() && SignIn() && !m_seams.program.isTerminating())
+        QApplication::exec();
     return 0;
 }
 
@@ -87,4 +98,49 @@ bool ZLKWClient::EnsureLogin()
     form.FIsFristLoad = true;
     form.chkAutoStart->setChecked(true);
     return form.exec() == QDialog::Accepted;
+}
+
+TMainForm *ZLKWClient::SignIn()
+{
+    QApplication::setApplicationDisplayName(u"翎舟琥珀岗哨客户端系统"_s);
+    CreateConnectionModule();
+    if (!m_module->ServiceConnection()) {
+        m_state.SignInStatus = -1;
+        return CreateMainWindow();
+    }
+    const TAppInfo settings(m_seams.programFile);
+    QString message;
+    QDateTime serviceDate;
+    if (TClientRuleClient(m_module->ServiceConnection())
+            .CheckUser(settings.LoginName(), settings.LogoinPassword(), WorkstationId::current(), message,
+                       m_state.SignInStatus, serviceDate))
+        return CreateMainWindow();
+    m_seams.messages.information(message);
+    if (m_state.SignInStatus == -2) {
+        TSetUpForm form(m_seams.messages, m_seams.program, m_seams.programFile);
+        form.FIsFristLoad = false;
+        form.exec();
+    }
+    return nullptr;
+}
+
+// From here on every error no code path handles goes to the translation.
+void ZLKWClient::CreateConnectionModule()
+{
+    m_module = std::make_unique<TConnectionModule>(m_seams.messages, m_seams.programFile);
+    ZLKWApplication::setErrorHandler(
+        [module = m_module.get()](const Exception &error) { module->AppEventsException(error); });
+    try {
+        m_module->DataModuleCreate();
+    } catch (...) {
+        m_module->CloseServiceConnection();
+    }
+}
+
+TMainForm *ZLKWClient::CreateMainWindow()
+{
+    m_form = std::make_unique<TMainForm>(
+        TMainForm::Seams{m_seams.messages, m_seams.program, m_seams.clock, *m_module, m_state, m_seams.programFile});
+    m_form->show();
+    return m_form.get();
 }

@@ -4,12 +4,18 @@
 
 #include <QString>
 
+#include <memory>
+
 class AppMessageBox;
+class Clock;
 class ProgramControl;
 class SingleInstanceLock;
+class TConnectionModule;
+class TMainForm;
 
 // The program entry: decides whether this copy of the client may run at
-// all. Every refusal shows its text and ends the program with exit code 0.
+// all, signs in to the backup service and opens the main window. Every
+// refusal shows its text and ends the program with exit code 0.
 class ZLKWClient
 {
 public:
@@ -18,22 +24,32 @@ public:
         AppMessageBox &messages;
         ProgramControl &program;
         SingleInstanceLock &instanceLock;
+        Clock &clock;
         QString programFile;
     };
 
     explicit ZLKWClient(Seams seams);
+    ~ZLKWClient();
 
     int run();
     // The checks before anything is connected; false when one refused.
     bool Admit();
+    // Connects and signs in; the main window, or nullptr when the program ends.
+    TMainForm *SignIn();
+
     const ProgramState &state() const { return m_state; }
+    TConnectionModule *connectionModule() const { return m_module.get(); }
 
 private:
     bool GuardSingleInstance();
     bool CheckPlacement();
     bool LocateDataBase();
     bool EnsureLogin();
+    void CreateConnectionModule();
+    TMainForm *CreateMainWindow();
 
     Seams m_seams;
     ProgramState m_state;
+    std::unique_ptr<TConnectionModule> m_module;
+    std::unique_ptr<TMainForm> m_form;
 };

@@ -5,6 +5,7 @@
 #include "DataPacketReader.h"
 #include "Exception.h"
 
+#include <climits>
 #include <cmath>
 
 using namespace Qt::StringLiterals;
@@ -134,8 +135,11 @@ std::int64_t MemTable::currency(int row, const QString &field) const
             throw Exception(u"Field '"_s + field + u"' is out of the range of a currency value"_s);
         return static_cast<std::int64_t>(scaled);
     }
-    if (const auto *integer = std::get_if<std::int64_t>(&value))
+    if (const auto *integer = std::get_if<std::int64_t>(&value)) {
+        if (*integer > INT64_MAX / 10'000 || *integer < INT64_MIN / 10'000)
+            throw Exception(u"Field '"_s + field + u"' is out of the range of a currency value"_s);
         return *integer * 10'000;
+    }
     if (isNull(row, field))
         return 0;
     throw Exception(u"Field '"_s + field + u"' cannot be read as a currency value"_s);

@@ -156,6 +156,16 @@ std::chrono::milliseconds TAppInfo::ServerReadTimeout() const
     return std::chrono::milliseconds(IniFile(ClientFile()).readInteger(u"Server"_s, u"ReadTimeout"_s, 120000));
 }
 
+QString TAppInfo::VendorWebSite() const
+{
+    return IniFile(ClientFile()).readString(u"Vendor"_s, u"WebSite"_s);
+}
+
+std::chrono::milliseconds TAppInfo::NetworkProbeTimeout() const
+{
+    return std::chrono::milliseconds(IniFile(ClientFile()).readInteger(u"Vendor"_s, u"ProbeTimeout"_s, 3000));
+}
+
 QString TAppInfo::DataSnapUserName() const
 {
     return IniFile(ClientFile()).readString(u"DataSnap"_s, u"User_Name"_s, u"C3E19F0D62B7A854"_s);

@@ -48,6 +48,10 @@ public:
     QString ServerAddress() const;
     std::chrono::milliseconds ServerConnectTimeout() const;
     std::chrono::milliseconds ServerReadTimeout() const;
+    // The vendor's web site, "host:port", that the network probe tries
+    // before each sign-in; empty means the backup service's own address.
+    QString VendorWebSite() const;
+    std::chrono::milliseconds NetworkProbeTimeout() const;
 
     // Built-in values of the original program, kept as settings with those
     // values as defaults. Secrets among them are never logged or shown.

@@ -1,14 +1,20 @@
+#include "FakeClock.h"
 #include "FakeProgramControl.h"
 #include "HostDirectory.h"
 #include "ModalDriver.h"
 #include "RecordingMessageBox.h"
 #include "SingleInstanceLock.h"
+#include "StandinService.h"
 #include "TAppInfo.h"
+#include "TMainForm.h"
+#include "TQivSystem.h"
 #include "TSetUpForm.h"
 #include "ZLKWClient.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -32,7 +38,7 @@ protected:
 
     bool admit()
     {
-        ZLKWClient client({messages, program, instanceLock, dir.programFile()});
+        ZLKWClient client({messages, program, instanceLock, clock, dir.programFile()});
         const bool admitted = client.Admit();
         state = client.state();
         return admitted;
@@ -41,6 +47,7 @@ protected:
     HostDirectory dir;
     RecordingMessageBox messages;
     FakeProgramControl program;
+    FakeClock clock;
     SingleInstanceLock instanceLock{u"ZLKWClient"_s};
     ProgramState state;
 };
@@ -116,7 +123,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(ProgramEntry, RefusesToRunAwayFromTheHostSystemWithExitCodeZero)
 {
-    EXPECT_EQ(ZLKWClient({messages, program, instanceLock, dir.programFile()}).run(), 0);
+    EXPECT_EQ(ZLKWClient({messages, program, instanceLock, clock, dir.programFile()}).run(), 0);
     EXPECT_EQ(messages.texts().value(0), u"请将本程序放入翎舟管理系统安装目录！\r如：D:\\翎舟XX管理系统\\"_s);
 }
 
@@ -139,7 +146,7 @@ TEST_F(ProgramEntry, AsksForTheLoginOnFirstStartAndEndsSilentlyWhenCancelled)
         autoStartTicked = form->chkAutoStart->isChecked();
         form->bbtnExit->click();
     });
-    ZLKWClient client({messages, program, instanceLock, dir.programFile()});
+    ZLKWClient client({messages, program, instanceLock, clock, dir.programFile()});
     EXPECT_FALSE(client.Admit());
     EXPECT_TRUE(autoStartTicked);
     EXPECT_TRUE(messages.texts().isEmpty());
@@ -156,12 +163,87 @@ TEST_F(ProgramEntry, GoesOnOnceTheFirstStartDialogSavedTheLogin)
         form->edtPassword->setText(u"密码"_s);
         form->bbtnSave->click();
     });
-    ZLKWClient client({messages, program, instanceLock, dir.programFile()});
+    ZLKWClient client({messages, program, instanceLock, clock, dir.programFile()});
     EXPECT_TRUE(client.Admit());
     const TAppInfo stored(dir.programFile());
     EXPECT_EQ(stored.LoginName(), u"店长"_s);
     EXPECT_EQ(stored.LogoinPassword(), TQivSystem().PowerEncry(u"密码店长"_s, u"quilt"_s));
     EXPECT_TRUE(stored.IsAutoStart());
+}
+
+// Steps after the checks: connect, sign in, open the main window.
+class ProgramEntrySignIn : public ProgramEntry
+{
+protected:
+    void SetUp() override
+    {
+        service.addAccount(u"店长"_s, u"密码"_s, u"50"_s, u"翎舟超市"_s);
+        dir.writeBytes(u"DB.FDB"_s, "firebird");
+        dir.writeAnsi(u"System.ini"_s, u"[DataBase]\r\nFile=DB.FDB\r\n"_s);
+    }
+
+    void login(const QString &address, const QString &password)
+    {
+        dir.writeUtf8(u"zlkw.ini"_s,
+                      u"[Server]\nServer="_s + address + u"\n[LOGIN]\nLoginName=店长\nLogoinPassword="_s
+                          + TQivSystem().PowerEncry(password + u"店长"_s, u"quilt"_s) + u'\n');
+    }
+
+    StandinService service;
+    ZLKWClient client{{messages, program, instanceLock, clock, dir.programFile()}};
+};
+
+TEST_F(ProgramEntrySignIn, OpensTheWindowSignedIn)
+{
+    service.start();
+    login(service.address(), u"密码"_s);
+    ASSERT_TRUE(client.Admit());
+    TMainForm *form = client.SignIn();
+    ASSERT_NE(form, nullptr);
+    EXPECT_GT(client.state().SignInStatus, 0);
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_EQ(form->sLabelClientName->text(), u"未更新姓名"_s) << "an empty log";
+    EXPECT_EQ(QApplication::applicationDisplayName(), u"翎舟琥珀岗哨客户端系统"_s);
+    EXPECT_TRUE(messages.texts().isEmpty());
+}
+
+TEST_F(ProgramEntrySignIn, OpensTheWindowOfflineAfterOneMessage)
+{
+    login(u"127.0.0.1:1"_s, u"密码"_s);
+    ASSERT_TRUE(client.Admit());
+    TMainForm *form = client.SignIn();
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(client.state().SignInStatus, -1);
+    EXPECT_EQ(messages.texts(), QStringList{u"其它错误: \rSocket Error # 10061\r\nConnection refused."_s});
+    EXPECT_TRUE(form->bbtnJoinService->isVisibleTo(form));
+}
+
+TEST_F(ProgramEntrySignIn, EndsAfterARefusalAndOffersTheSettingsForAWrongPassword)
+{
+    service.start();
+    login(service.address(), u"错误"_s);
+    ASSERT_TRUE(client.Admit());
+    bool settingsShown = false;
+    whenModalShown([&](QWidget *modal) {
+        settingsShown = qobject_cast<TSetUpForm *>(modal) != nullptr;
+        modal->close();
+    });
+    EXPECT_EQ(client.SignIn(), nullptr);
+    EXPECT_EQ(client.state().SignInStatus, -2);
+    EXPECT_EQ(messages.texts().size(), 1);
+    EXPECT_TRUE(settingsShown);
+}
+
+TEST_F(ProgramEntrySignIn, EndsAfterARefusalForAnUnknownAccount)
+{
+    service.start();
+    dir.writeUtf8(u"zlkw.ini"_s,
+                  u"[Server]\nServer="_s + service.address()
+                      + u"\n[LOGIN]\nLoginName=无此人\nLogoinPassword=0011223344556677\n"_s);
+    ASSERT_TRUE(client.Admit());
+    EXPECT_EQ(client.SignIn(), nullptr);
+    EXPECT_NE(client.state().SignInStatus, -2);
+    EXPECT_EQ(messages.texts().size(), 1) << "only the service's text, no dialog";
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "ScriptedPeer.h"
 #include "StandinService.h"
 #include "TConnectionModule.h"
+#include "TQivAppInfo.h"
 
 #include <gtest/gtest.h>
 
@@ -90,6 +91,43 @@ TEST_F(ConnectionModule, IsRefusedWithOtherConnectionCredentials)
     EXPECT_EQ(failureOf(module),
               u"Remote error: Authentication manager rejected user credentials. "
               u"This may due to invalid combination of DS user name and password"_s);
+    EXPECT_EQ(module.ServiceConnection(), nullptr);
+}
+
+TEST_F(ConnectionModule, ShowsOneTranslatedMessagePerError)
+{
+    module.AppEventsException(Exception(u"'x' is not a valid date"_s));
+    ASSERT_EQ(messages.shown().size(), 1u);
+    EXPECT_FALSE(messages.shown()[0].isQuestion);
+    EXPECT_EQ(messages.shown()[0].text, u"日期格式错误!'x' is not a valid date"_s);
+}
+
+TEST_F(ConnectionModule, ReconnectsWhenTheUserSaysYes)
+{
+    StandinService service;
+    service.start();
+    configure(u"Server="_s + service.address() + u"\n"_s);
+    dir.writeUtf8(u"System.ini"_s, u"[DataBase]\nFile=Data\\SHOP.FDB\n"_s);
+
+    module.AppEventsException(Exception(u"Windows socket error: connection reset"_s));
+    ASSERT_EQ(messages.shown().size(), 1u);
+    EXPECT_TRUE(messages.shown()[0].isQuestion);
+    EXPECT_EQ(messages.shown()[0].defaultButton, AppMessageBox::DefaultButton::No);
+    EXPECT_EQ(module.ServiceConnection(), nullptr) << "No leaves the connection as it was";
+
+    messages.setNextAnswer(true);
+    module.AppEventsException(Exception(u"Error reading from socket"_s));
+    ASSERT_NE(module.ServiceConnection(), nullptr);
+    EXPECT_EQ(TQivAppInfo(dir.programFile()).DataBaseFile(), u"Data\\SHOP.FDB"_s) << "the location is resolved again";
+}
+
+TEST_F(ConnectionModule, TranslatesAFailedReconnectAgain)
+{
+    configure(u"Server=127.0.0.1:1\n"_s);
+    messages.setNextAnswer(true);
+    module.AppEventsException(Exception(u"The RPC server is unavailable"_s));
+    ASSERT_EQ(messages.texts().size(), 2);
+    EXPECT_EQ(messages.texts()[1], u"其它错误: \rSocket Error # 10061\r\nConnection refused."_s);
     EXPECT_EQ(module.ServiceConnection(), nullptr);
 }
 

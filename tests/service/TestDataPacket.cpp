@@ -188,6 +188,12 @@ TEST(DataPacket, WritesOutlandishTimeStampsAsText)
     EXPECT_FALSE(table.dateTime(0, u"TS"_s).isValid());
     EXPECT_FALSE(table.dateTime(1, u"TS"_s).isValid());
     EXPECT_THROW(table.currency(1, u"TS"_s), Exception);
+
+    // Also found by the fuzz target: a 64-bit integer beyond a Currency's range.
+    DataPacket integers;
+    integers.fields = {field("N", TypeInt, 8)};
+    integers.rows = {PacketRow{0, {std::int64_t{144117697750518103}}}};
+    EXPECT_THROW(MemTable::fromPacket(DataPacketWriter::write(integers).bytes).currency(0, u"N"_s), Exception);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "ProgramControl.h"
 #include "TAppInfo.h"
 #include "TimeEdit.h"
+#include "ZLKWApplication.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -39,7 +40,13 @@ TSetUpForm::TSetUpForm(AppMessageBox &messages, ProgramControl &program, const Q
     , m_programFile(programFile)
 {
     CreateControls();
-    FormCreate();
+    // An error while loading (a stored password that is no cipher text) is
+    // reported, and the dialog opens with what was loaded until then.
+    try {
+        FormCreate();
+    } catch (const Exception &error) {
+        ZLKWApplication::handleError(error);
+    }
 }
 
 void TSetUpForm::CreateControls()

@@ -1,10 +1,12 @@
 #include "AutoStartEntry.h"
+#include "Exception.h"
 #include "FakeProgramControl.h"
 #include "HostDirectory.h"
 #include "RecordingMessageBox.h"
 #include "TAppInfo.h"
 #include "TSetUpForm.h"
 #include "TimeEdit.h"
+#include "ZLKWApplication.h"
 
 #include <QCheckBox>
 #include <QFile>
@@ -259,6 +261,18 @@ TEST_F(SetUpForm, MovesTheFocusOnEnterAndIgnoresEscape)
     QTest::keyClick(form->bbtnExit, Qt::Key_Return);
     EXPECT_FALSE(form->isVisible());
     EXPECT_EQ(form->result(), QDialog::Rejected);
+}
+
+TEST_F(SetUpForm, ReportsAStoredPasswordThatIsNoCipherTextAndStillOpens)
+{
+    QStringList reported;
+    ZLKWApplication::setErrorHandler([&](const Exception &error) { reported.append(error.message()); });
+    storeLogin(u"王小明"_s, u"not hex"_s);
+    const auto form = open();
+    EXPECT_EQ(reported, QStringList{u"错误：不是十六进制的字符串！"_s});
+    EXPECT_EQ(form->edtUserName->text(), u"王小明"_s);
+    EXPECT_EQ(form->edtPassword->text(), QString());
+    ZLKWApplication::setErrorHandler({});
 }
 
 } // namespace

@@ -1,0 +1,18 @@
+#include "AutoUploadRule.h"
+
+#include "DateTimeText.h"
+
+bool AutoUploadRule::isPending(int signInStatus, int autoCount, int handCount, const QString &gbakTime)
+{
+    return signInStatus != -1 && autoCount == 0 && autoCount + handCount < DailyLimit && !gbakTime.isEmpty();
+}
+
+bool AutoUploadRule::isDue(const QDateTime &now, const QString &gbakTime)
+{
+    return now.toString(DateTimeText::TimeFormat) >= gbakTime;
+}
+
+bool AutoUploadRule::isNewDay(const QDateTime &now, const QDate &curService)
+{
+    return now.date() > curService;
+}

@@ -1,0 +1,82 @@
+// The settings taken into the window, the settings button, and the timer
+// of the automatic upload.
+#include "AppMessageBox.h"
+#include "AutoUploadRule.h"
+#include "Clock.h"
+#include "ProgramControl.h"
+#include "SplitFileName.h"
+#include "TAppInfo.h"
+#include "TMainForm.h"
+#include "TSetUpForm.h"
+#include "TimeEdit.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QToolButton>
+
+using namespace Qt::StringLiterals;
+
+void TMainForm::LoadSettings()
+{
+    const TAppInfo settings(m_seams.programFile);
+    FGbakTime = settings.GbakTime();
+    IsCheckDataBase = settings.IsCheckDB();
+    QString version;
+    settings.GetVersion(version);
+    LoginName = settings.LoginName();
+    if (m_seams.state.LocalDataBaseFile.isEmpty()) {
+        m_seams.messages.information(u"请把程序放进翎舟软件安装目录内！\r并检查【System.ini】文件有没设置数据库路径"_s);
+        m_seams.program.terminate();
+        return;
+    }
+    setWindowTitle(u"琥珀岗哨--数据保险柜 版本(R):"_s + version);
+    objectNames = SplitFileName(m_seams.state.LocalDataBaseFile);
+    sLabelPath->setText(u"文件路径:"_s + m_seams.state.LocalDataBaseFile);
+    sLabelAutoTime->setText(FGbakTime.isEmpty() ? u"未设置"_s : u"自动备份时间:"_s + FGbakTime);
+}
+
+void TMainForm::tsbtnSetUpClick()
+{
+    TSetUpForm dialog(m_seams.messages, m_seams.program, m_seams.programFile);
+    dialog.FIsFristLoad = true;
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    if (dialog.edtUserName->text() != dialog.OLDUserName || dialog.edtPassword->text() != dialog.OLDPassword) {
+        m_seams.messages.information(u"配置成功重启琥珀岗哨生效"_s);
+        m_seams.program.restart();
+    }
+    if (dialog.cxTimeEditTime->text() != FGbakTime) {
+        FGbakTime = dialog.cxTimeEditTime->text();
+        sLabelAutoTime->setText(u"自动备份时间:"_s + FGbakTime);
+    }
+    IsCheckDataBase = dialog.chkCheck->isChecked();
+    m_seams.messages.information(u"配置生效！"_s);
+}
+
+void TMainForm::tmrAutoBuckUpTimer()
+{
+    const QDateTime now = m_seams.clock.now();
+    if (AutoUploadRule::isNewDay(now, CurService)) {
+        AutoCount = 0;
+        HandCount = 0;
+    }
+    if (!IsAutoUploadPending() || !AutoUploadRule::isDue(now, FGbakTime) || !tsbtnBackUp->isEnabled())
+        return;
+    StartAutomaticUpload();
+}
+
+// The connection the automatic start signs in with is closed again on
+// every way out, and the upload button is enabled again.
+void TMainForm::StartAutomaticUpload()
+{
+    try {
+        JoinService();
+    } catch (...) {
+        CloseServiceConnection();
+        tsbtnBackUp->setEnabled(true);
+        throw;
+    }
+    CloseServiceConnection();
+    tsbtnBackUp->setEnabled(true);
+}

@@ -1,0 +1,72 @@
+// The status display: the upload log, today's count, the headline over it
+// and the connection state, all as the service reports them.
+#include "AppMessageBox.h"
+#include "AutoUploadRule.h"
+#include "Clock.h"
+#include "MemTable.h"
+#include "TClientRuleClient.h"
+#include "TConnectionModule.h"
+#include "TLogRuleClient.h"
+#include "TMainForm.h"
+#include "TrayIcon.h"
+#include "UploadLogModel.h"
+#include "UploadStatusText.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTableView>
+
+using namespace Qt::StringLiterals;
+
+void TMainForm::LoadUploadLog()
+{
+    DbxConnection *connection = m_seams.connection.ServiceConnection();
+    if (!connection)
+        return;
+    TLogRuleClient log(connection);
+    DBGridEh1->setUpdatesEnabled(false);
+    const std::optional<QByteArray> packet = log.GetVByUserName(LoginName);
+    log.GetTodayUploadTimes(LoginName, AutoCount, HandCount);
+    cdsLog->setTable(MemTable::fromPacket(packet.value_or(QByteArray())));
+    DBGridEh1->setUpdatesEnabled(true);
+
+    // The service sends the log newest first.
+    const bool any = cdsLog->rowCount() > 0;
+    const QString clientName = any ? cdsLog->displayText(0, u"F_CLIENTNAME"_s) : QString();
+    sLabelClientName->setText(clientName.isEmpty() ? u"未更新姓名"_s : clientName);
+    sLabelToDayCount->setText(QString::number(AutoCount + HandCount) + u"次"_s);
+    LastSendDate = any ? cdsLog->displayText(0, u"F_DATE"_s) : QString();
+}
+
+void TMainForm::ShowUploadStatus()
+{
+    if (!m_seams.connection.ServiceConnection()) {
+        sLabelToDayCount->setText(u"未和服务器更新"_s);
+        sLabelBackupTitle->setText(u"无法连接服务器！请检查网络。"_s);
+        sLabelBackupMsg->clear();
+        bbtnJoinService->show();
+        tmrJoinService.start();
+        TrayIcon1->showBalloon(u"没有和服务器创建连接！请检查本地网络。"_s);
+        return;
+    }
+    bbtnJoinService->hide();
+    tmrJoinService.stop();
+    const QDateTime serviceTime = GetServerTime();
+    CurService = serviceTime.date();
+    const UploadStatusText text = UploadStatusText::compose(LastSendDate, serviceTime, m_seams.clock.now().date(),
+                                                            FGbakTime, IsAutoUploadPending());
+    sLabelBackupTitle->setText(text.title);
+    sLabelBackupMsg->setText(text.message);
+    if (text.clockWarning)
+        m_seams.messages.information(*text.clockWarning);
+}
+
+QDateTime TMainForm::GetServerTime()
+{
+    return TClientRuleClient(m_seams.connection.ServiceConnection()).GetCurDateTime();
+}
+
+bool TMainForm::IsAutoUploadPending() const
+{
+    return AutoUploadRule::isPending(m_seams.state.SignInStatus, AutoCount, HandCount, FGbakTime);
+}

@@ -1,0 +1,55 @@
+// The tray icon, hiding and showing, and the two ways out: the close box
+// only hides, the exit command asks first.
+#include "AppMessageBox.h"
+#include "ProgramControl.h"
+#include "SvgArt.h"
+#include "TMainForm.h"
+#include "TrayIcon.h"
+
+#include <QCloseEvent>
+#include <QMenu>
+
+using namespace Qt::StringLiterals;
+
+void TMainForm::CreateTray()
+{
+    pm1 = new QMenu(this);
+    pm1->addAction(u"显示/隐藏(&G)"_s, this, &TMainForm::tsbtnHideClick);
+    pm1->addAction(u"退出(&X)"_s, this, &TMainForm::tsbtnCloseClick);
+    TrayIcon1 = new TrayIcon(this);
+    TrayIcon1->setMenu(pm1);
+    TrayIcon1->setToolTip(u"琥珀岗哨--数据保险柜"_s);
+    QList<QIcon> frames;
+    for (int frame = 1; frame <= 4; ++frame)
+        frames.append(SvgArt::icon(u":/icons/tray-idle-%1.svg"_s.arg(frame)));
+    TrayIcon1->animate(frames, 1000);
+    TrayIcon1->show();
+    connect(TrayIcon1, &TrayIcon::doubleClicked, this, &TMainForm::tsbtnHideClick);
+}
+
+void TMainForm::tsbtnHideClick()
+{
+    setVisible(!isVisible());
+}
+
+void TMainForm::tmrHideTimer()
+{
+    tmrHide.stop();
+    hide();
+}
+
+void TMainForm::closeEvent(QCloseEvent *event)
+{
+    event->ignore();
+    hide();
+}
+
+void TMainForm::tsbtnCloseClick()
+{
+    const QString question = IsAutoUploadPending() ? FGbakTime + u"自动上传操作还没开始 您真的要退出程序吗？"_s
+                                                   : u"您真的要退出琥珀岗哨程序吗？"_s;
+    if (!m_seams.messages.question(question, AppMessageBox::DefaultButton::No))
+        return;
+    hide();
+    m_seams.program.terminate();
+}

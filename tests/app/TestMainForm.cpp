@@ -1,0 +1,384 @@
+#include "AutoStartEntry.h"
+#include "Exception.h"
+#include "FakeClock.h"
+#include "FakeProgramControl.h"
+#include "HostDirectory.h"
+#include "ModalDriver.h"
+#include "RecordingMessageBox.h"
+#include "ScriptedPeer.h"
+#include "ServiceConfig.h"
+#include "ServiceDatabase.h"
+#include "StandinService.h"
+#include "TAppInfo.h"
+#include "TClientRuleClient.h"
+#include "TConnectionModule.h"
+#include "TMainForm.h"
+#include "TQivSystem.h"
+#include "TSetUpForm.h"
+#include "TimeEdit.h"
+#include "TrayIcon.h"
+#include "UploadLog.h"
+#include "UploadLogModel.h"
+#include "WorkstationId.h"
+#include "ZLKWApplication.h"
+
+#include <QCheckBox>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTableView>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QString closedAddress()
+{
+    quint16 port = 0;
+    {
+        const ScriptedPeer gone([](ScriptedPeer::Connection &) {});
+        port = gone.port();
+    }
+    return u"127.0.0.1:"_s + QString::number(port);
+}
+
+// A program directory next to the host system, its settings pointing at
+// the stand-in service where the account demo (password demo123) lives.
+class MainForm : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        service.addAccount(u"demo"_s, u"demo123"_s, u"50"_s, u"翎舟示范超市"_s);
+        dir.writeBytes(u"Data/SHOP.FDB"_s, "firebird");
+        state.AppPath = dir.path();
+        state.LocalDataBaseFile = dir.filePath(u"Data/SHOP.FDB"_s);
+        configure(closedAddress());
+    }
+
+    void configure(const QString &address, const QString &extra = {})
+    {
+        dir.writeUtf8(u"zlkw.ini"_s,
+                      u"[Server]\nServer="_s + address
+                          + u"\n[GBAK]\nGbakTime=21:00:00\nIsCheckDB=1\n[LOGIN]\nLoginName=demo\n"
+                            u"LogoinPassword="_s
+                          + TQivSystem().PowerEncry(u"demo123demo"_s, u"quilt"_s) + u'\n' + extra);
+    }
+
+    void startService()
+    {
+        service.start();
+        configure(service.address());
+    }
+
+    void seedLog(int rows, const QDateTime &newest)
+    {
+        ServiceDatabase database(ServiceConfig::load(service.dataDirectory()).databasePath());
+        UploadLog log(database);
+        UploadLogEntry entry;
+        entry.userName = u"demo"_s;
+        entry.clientName = u"翎舟示范超市"_s;
+        entry.clientPath = state.LocalDataBaseFile;
+        entry.type = u"手动上传"_s;
+        entry.fileSize = 1.25;
+        for (int i = rows - 1; i >= 0; --i) {
+            entry.date = newest.addDays(-i);
+            log.insert(entry);
+        }
+    }
+
+    // As the program entry leaves things: connected and signed in.
+    std::unique_ptr<TMainForm> openSignedIn()
+    {
+        module.ReConnectDataBase();
+        QString message;
+        QDateTime date;
+        EXPECT_TRUE(TClientRuleClient(module.ServiceConnection())
+                        .CheckUser(u"demo"_s, TQivSystem().PowerEncry(u"demo123demo"_s, u"quilt"_s),
+                                   WorkstationId::current(), message, state.SignInStatus, date));
+        return open();
+    }
+
+    std::unique_ptr<TMainForm> open()
+    {
+        return std::make_unique<TMainForm>(
+            TMainForm::Seams{messages, program, clock, module, state, dir.programFile()});
+    }
+
+    StandinService service;
+    HostDirectory dir;
+    RecordingMessageBox messages;
+    FakeProgramControl program;
+    FakeClock clock{QDateTime::currentDateTime()};
+    ProgramState state;
+    TConnectionModule module{messages, dir.programFile()};
+};
+
+TEST_F(MainForm, IsLaidOutAsTheOriginal)
+{
+    const auto form = open();
+    EXPECT_EQ(form->size(), QSize(663, 457));
+    EXPECT_EQ(form->windowTitle(), u"琥珀岗哨--数据保险柜 版本(R):3.0.0.18"_s);
+    const std::vector<std::pair<QToolButton *, QString>> buttons{{form->tsbtnBackUp, u"上传(&U)"_s},
+                                                                 {form->tsbtnSetUp, u"设置(&S)"_s},
+                                                                 {form->tsbtnClose, u"关闭(&C)"_s},
+                                                                 {form->tsbtnHide, u"隐藏(&H)"_s}};
+    for (std::size_t i = 0; i < buttons.size(); ++i) {
+        EXPECT_EQ(buttons[i].first->text(), buttons[i].second);
+        EXPECT_EQ(buttons[i].first->geometry(), QRect(static_cast<int>(i) * 108, 0, 108, 80));
+        EXPECT_EQ(buttons[i].first->iconSize(), QSize(40, 40));
+    }
+    EXPECT_EQ(form->sCoolBar1->height(), 80);
+    EXPECT_EQ(form->sPanelMain->height(), 108);
+    EXPECT_EQ(form->sPanelBackUp->height(), 101);
+    EXPECT_FALSE(form->sPanelBackUp->isVisibleTo(form.get()));
+    EXPECT_EQ(form->sProgressBar1->size(), QSize(627, 25));
+
+    const std::vector<std::pair<QString, int>> columns{
+        {u"日期"_s, 137}, {u"类型"_s, 55}, {u"上传路径"_s, 314}, {u"文件大小"_s, 65}, {u"备注"_s, 87}};
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        const int column = static_cast<int>(i);
+        EXPECT_EQ(form->cdsLog->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString(), columns[i].first);
+        EXPECT_EQ(form->DBGridEh1->columnWidth(column), columns[i].second);
+    }
+    EXPECT_EQ(form->tmrAutoBuckUp.interval(), 300000);
+    EXPECT_TRUE(form->tmrAutoBuckUp.isActive());
+    EXPECT_EQ(form->tmrJoinService.interval(), 1800000);
+    EXPECT_EQ(form->tmrHide.interval(), 10000);
+    EXPECT_TRUE(form->tmrHide.isActive());
+    EXPECT_EQ(form->TrayIcon1->animationInterval(), 1000);
+    EXPECT_EQ(form->sLabelPath->text(), u"文件路径:"_s + state.LocalDataBaseFile);
+    EXPECT_EQ(form->sLabelAutoTime->text(), u"自动备份时间:21:00:00"_s);
+    EXPECT_EQ(form->objectNames, QStringList({u"FDB"_s, u"SHOP"_s}));
+    EXPECT_TRUE(QFileInfo(dir.filePath(u"BackUp"_s)).isDir());
+}
+
+TEST_F(MainForm, ShowsTheLogAndTheHeadlineWhenSignedIn)
+{
+    startService();
+    seedLog(3, QDateTime::currentDateTime().addSecs(-2 * 3600 - 60));
+    const auto form = openSignedIn();
+    EXPECT_EQ(form->cdsLog->rowCount(), 3);
+    EXPECT_EQ(form->sLabelClientName->text(), u"翎舟示范超市"_s);
+    EXPECT_EQ(form->sLabelToDayCount->text(), u"%1次"_s.arg(form->AutoCount + form->HandCount));
+    EXPECT_EQ(form->sLabelBackupTitle->text(), u"2小时前刚备份过"_s);
+    EXPECT_EQ(form->sLabelBackupMsg->text(), u"最近上传时间:"_s + form->LastSendDate);
+    EXPECT_EQ(form->CurService, QDate::currentDate());
+    EXPECT_FALSE(form->bbtnJoinService->isVisibleTo(form.get()));
+    EXPECT_FALSE(form->tmrJoinService.isActive());
+    EXPECT_EQ(module.ServiceConnection(), nullptr) << "the start's connection is closed after the window is filled";
+    EXPECT_TRUE(messages.texts().isEmpty());
+}
+
+TEST_F(MainForm, ShowsTheOfflineStateAndTheLastKnownCustomer)
+{
+    dir.writeUtf8(u"GridIni/ZLKWMainForm.ini"_s, u"[sLabelClientName]\nCaption=翎舟示范超市\n"_s);
+    state.SignInStatus = -1;
+    const auto form = open();
+    EXPECT_EQ(form->sLabelClientName->text(), u"翎舟示范超市"_s);
+    EXPECT_EQ(form->sLabelToDayCount->text(), u"未和服务器更新"_s);
+    EXPECT_EQ(form->sLabelBackupTitle->text(), u"无法连接服务器！请检查网络。"_s);
+    EXPECT_TRUE(form->bbtnJoinService->isVisibleTo(form.get()));
+    EXPECT_TRUE(form->tmrJoinService.isActive());
+    EXPECT_EQ(form->TrayIcon1->lastBalloon(), u"没有和服务器创建连接！请检查本地网络。"_s);
+    EXPECT_FALSE(form->IsAutoUploadPending()) << "no sign-in yet";
+}
+
+TEST_F(MainForm, RejoinsOnceTheServiceIsBack)
+{
+    state.SignInStatus = -1;
+    const auto form = open();
+    startService();
+    seedLog(1, QDateTime::currentDateTime().addSecs(-600));
+    form->tmrJoinServiceTimer();
+    EXPECT_EQ(form->TrayIcon1->lastBalloon(), u"恭喜您服务器验证已通过！"_s);
+    EXPECT_FALSE(form->bbtnJoinService->isVisibleTo(form.get()));
+    EXPECT_FALSE(form->tmrJoinService.isActive());
+    EXPECT_EQ(form->cdsLog->rowCount(), 1);
+    EXPECT_EQ(form->sLabelBackupTitle->text(), u"10分钟前刚备份过"_s);
+    EXPECT_GE(state.SignInStatus, 0);
+    EXPECT_EQ(module.ServiceConnection(), nullptr);
+}
+
+TEST_F(MainForm, KeepsTryingWhileTheServiceRefusesConnections)
+{
+    state.SignInStatus = -1;
+    const auto form = open();
+    // The network probe reaches the vendor, the service itself is down.
+    const ScriptedPeer website([](ScriptedPeer::Connection &) {});
+    configure(closedAddress(), u"[Vendor]\nWebSite=127.0.0.1:"_s + QString::number(website.port()) + u'\n');
+    form->bbtnJoinServiceClick();
+    ASSERT_EQ(messages.texts().size(), 1);
+    EXPECT_TRUE(messages.texts().front().startsWith(u"其它错误: \rSocket Error # 10061"_s));
+    EXPECT_EQ(form->TrayIcon1->lastBalloon(), u"本地网络和服务器不通请检查！"_s);
+    EXPECT_TRUE(form->bbtnJoinService->isVisibleTo(form.get()));
+    EXPECT_TRUE(form->tmrJoinService.isActive());
+}
+
+TEST_F(MainForm, GivesAShortNoticeWhenTheNetworkIsDown)
+{
+    state.SignInStatus = -1;
+    const auto form = open();
+    form->bbtnJoinServiceClick();
+    EXPECT_TRUE(messages.texts().isEmpty());
+    EXPECT_EQ(form->TrayIcon1->lastBalloon(), u"本地网络和服务器不通请检查！"_s);
+}
+
+TEST_F(MainForm, EndsWhenTheServiceRefusesTheLogin)
+{
+    state.SignInStatus = -1;
+    const auto form = open();
+    startService();
+    dir.writeUtf8(u"zlkw.ini"_s,
+                  u"[Server]\nServer="_s + service.address() + u"\n[LOGIN]\nLoginName=demo\nLogoinPassword="_s
+                      + TQivSystem().PowerEncry(u"wrongdemo"_s, u"quilt"_s) + u'\n');
+    bool settingsShown = false;
+    whenModalShown([&](QWidget *modal) {
+        auto *dialog = qobject_cast<TSetUpForm *>(modal);
+        ASSERT_NE(dialog, nullptr);
+        settingsShown = true;
+        dialog->bbtnExit->click();
+    });
+    form->bbtnJoinServiceClick();
+    EXPECT_EQ(state.SignInStatus, -2);
+    ASSERT_EQ(messages.texts().size(), 1);
+    EXPECT_TRUE(settingsShown);
+    EXPECT_EQ(program.terminations, 1);
+    EXPECT_EQ(module.ServiceConnection(), nullptr);
+}
+
+TEST_F(MainForm, AsksBeforeExitingWithTheUploadTimeWhileItIsToCome)
+{
+    state.SignInStatus = 30;
+    const auto form = open();
+    form->tsbtnCloseClick();
+    ASSERT_EQ(messages.shown().size(), 1u);
+    EXPECT_EQ(messages.shown()[0].text, u"21:00:00自动上传操作还没开始 您真的要退出程序吗？"_s);
+    EXPECT_TRUE(messages.shown()[0].isQuestion);
+    EXPECT_EQ(messages.shown()[0].defaultButton, AppMessageBox::DefaultButton::No);
+    EXPECT_EQ(program.terminations, 0) << "No keeps the program";
+
+    form->AutoCount = 1;
+    messages.setNextAnswer(true);
+    form->tsbtnCloseClick();
+    EXPECT_EQ(messages.shown()[1].text, u"您真的要退出琥珀岗哨程序吗？"_s);
+    EXPECT_EQ(program.terminations, 1);
+}
+
+TEST_F(MainForm, HidesAfterTenSecondsAndOnTheCloseBox)
+{
+    const auto form = open();
+    form->show();
+    form->tmrHideTimer();
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_FALSE(form->tmrHide.isActive()) << "only once";
+    form->tsbtnHideClick();
+    EXPECT_TRUE(form->isVisible());
+    form->close();
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_EQ(program.terminations, 0);
+    form->tsbtnHideClick();
+    form->tsbtnHideClick();
+    EXPECT_FALSE(form->isVisible());
+}
+
+TEST_F(MainForm, TakesANewUploadTimeWithoutARestart)
+{
+    const auto form = open();
+    whenModalShown([](QWidget *modal) {
+        auto *dialog = qobject_cast<TSetUpForm *>(modal);
+        dialog->cxTimeEditTime->setTime(QTime(22, 30));
+        dialog->chkCheck->setChecked(false);
+        dialog->bbtnSave->click();
+    });
+    form->tsbtnSetUpClick();
+    EXPECT_EQ(form->FGbakTime, u"22:30:00"_s);
+    EXPECT_EQ(form->sLabelAutoTime->text(), u"自动备份时间:22:30:00"_s);
+    EXPECT_FALSE(form->IsCheckDataBase);
+    EXPECT_EQ(messages.texts(), QStringList{u"配置生效！"_s});
+    EXPECT_EQ(program.restarts, 0);
+}
+
+TEST_F(MainForm, RestartsAfterANewPassword)
+{
+    const auto form = open();
+    whenModalShown([](QWidget *modal) {
+        auto *dialog = qobject_cast<TSetUpForm *>(modal);
+        dialog->edtPassword->setText(u"newpassword"_s);
+        dialog->bbtnSave->click();
+    });
+    form->tsbtnSetUpClick();
+    EXPECT_EQ(messages.texts(), QStringList({u"配置成功重启琥珀岗哨生效"_s, u"配置生效！"_s}));
+    EXPECT_EQ(program.restarts, 1);
+}
+
+// The automatic-upload timer, driven by a fake clock.
+TEST_F(MainForm, StartsTheAutomaticUploadOnlyOnceItIsDue)
+{
+    startService();
+    const auto form = openSignedIn();
+    const QDate today = QDate::currentDate();
+    // A sign-in replaces the status with the account's remaining days.
+    const int beforeSignIn = 5;
+    clock.set(QDateTime(today, QTime(20, 59, 59)));
+    state.SignInStatus = beforeSignIn;
+    form->tmrAutoBuckUpTimer();
+    EXPECT_EQ(state.SignInStatus, beforeSignIn) << "not due yet: no sign-in";
+
+    clock.set(QDateTime(today, QTime(21, 0)));
+    form->tmrAutoBuckUpTimer();
+    EXPECT_NE(state.SignInStatus, beforeSignIn) << "due: signed in";
+    EXPECT_EQ(module.ServiceConnection(), nullptr);
+    EXPECT_TRUE(form->tsbtnBackUp->isEnabled());
+}
+
+TEST_F(MainForm, ForgetsYesterdaysCountsAtTheFirstTickOfANewDay)
+{
+    const auto form = open();
+    form->CurService = QDate(2026, 12, 10);
+    form->AutoCount = 1;
+    form->HandCount = 2;
+    clock.set(QDateTime(QDate(2026, 12, 11), QTime(0, 3)));
+    form->tmrAutoBuckUpTimer();
+    EXPECT_EQ(form->AutoCount, 0);
+    EXPECT_EQ(form->HandCount, 0);
+}
+
+// A service that fails while the window is filled: the error is reported
+// once, the window opens, and the connection is closed.
+TEST_F(MainForm, OpensEvenWhenTheServiceFailsDuringTheStart)
+{
+    const ScriptedPeer dying([](ScriptedPeer::Connection &peer) {
+        peer.readExactly(5);
+        peer.send(QByteArray("\x06\x00\x00\x00\x00", 5));
+        peer.readUntil("]}");
+        peer.send("{\"result\":[0,\"DataSnap\",2]}");
+        peer.readUntil("]}");
+    });
+    configure(u"127.0.0.1:"_s + QString::number(dying.port()));
+    module.ReConnectDataBase();
+    state.SignInStatus = 30;
+    QStringList reported;
+    ZLKWApplication::setErrorHandler([&](const Exception &error) { reported.append(error.message()); });
+    const auto form = open();
+    ZLKWApplication::setErrorHandler({});
+    EXPECT_EQ(reported, QStringList{u"Connection Closed Gracefully."_s});
+    EXPECT_EQ(module.ServiceConnection(), nullptr);
+    EXPECT_EQ(form->windowTitle(), u"琥珀岗哨--数据保险柜 版本(R):3.0.0.18"_s);
+}
+
+TEST_F(MainForm, RemembersTheCustomerNameForTheNextStart)
+{
+    {
+        const auto form = open();
+        form->sLabelClientName->setText(u"新客户"_s);
+    }
+    EXPECT_TRUE(QString::fromUtf8(dir.read(u"GridIni/ZLKWMainForm.ini"_s)).contains(u"Caption=新客户"_s));
+}
+
+} // namespace
