@@ -1,0 +1,27 @@
+#include "CommonUnt.h"
+
+#include <QEventLoop>
+#include <QProcess>
+
+bool RunCommand(const QString &tool, const QStringList &arguments, QString &output)
+{
+    output.clear();
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.closeWriteChannel();
+    QEventLoop loop;
+    QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
+    QObject::connect(&process, &QProcess::errorOccurred, &loop, [&loop](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart)
+            loop.quit();
+    });
+    process.start(tool, arguments);
+    if (process.state() != QProcess::NotRunning || process.error() != QProcess::FailedToStart)
+        loop.exec();
+    if (process.error() == QProcess::FailedToStart) {
+        output = process.errorString();
+        return false;
+    }
+    output = QString::fromLocal8Bit(process.readAll()).replace(QLatin1String("\n"), QLatin1String("\r\n"));
+    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
