@@ -4,16 +4,17 @@
 #include "Exception.h"
 #include "ServerSocket.h"
 #include "ServiceLog.h"
-#include "SessionThread.h"
 
 #include <QTcpSocket>
 
+#include <utility>
+
 using namespace Qt::StringLiterals;
 
-AcceptThread::AcceptThread(ServiceContext &context, const QHostAddress &address, quint16 port)
-    : m_context(context)
-    , m_address(address)
+AcceptThread::AcceptThread(const QHostAddress &address, quint16 port, ConnectionStarter startConnection)
+    : m_address(address)
     , m_port(port)
+    , m_startConnection(std::move(startConnection))
 {
 }
 
@@ -52,33 +53,33 @@ void AcceptThread::run()
         reapFinished();
     }
     listener.close();
-    stopSessions();
+    stopConnections();
 }
 
 void AcceptThread::accept(qintptr descriptor)
 {
-    if (m_sessions.size() >= MaxSessions) {
+    if (m_connections.size() >= MaxConnections) {
         QTcpSocket refused;
         refused.setSocketDescriptor(descriptor);
         refused.abort();
         ServiceLog::line(u"too many connections; one refused"_s);
         return;
     }
-    m_sessions.push_back(std::make_unique<SessionThread>(m_context, descriptor));
-    m_sessions.back()->start();
+    m_connections.push_back(m_startConnection(descriptor));
+    m_connections.back()->start();
 }
 
 void AcceptThread::reapFinished()
 {
-    std::erase_if(m_sessions,
-                  [](const std::unique_ptr<SessionThread> &session) { return session->wait(QDeadlineTimer(0)); });
+    std::erase_if(m_connections,
+                  [](const std::unique_ptr<QThread> &connection) { return connection->wait(QDeadlineTimer(0)); });
 }
 
-void AcceptThread::stopSessions()
+void AcceptThread::stopConnections()
 {
-    for (const auto &session : m_sessions)
-        session->requestInterruption();
-    for (const auto &session : m_sessions)
-        session->wait();
-    m_sessions.clear();
+    for (const auto &connection : m_connections)
+        connection->requestInterruption();
+    for (const auto &connection : m_connections)
+        connection->wait();
+    m_connections.clear();
 }

@@ -4,19 +4,23 @@
 #include <QSemaphore>
 #include <QThread>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
-class SessionThread;
-struct ServiceContext;
-
-// Listens and accepts on a thread of its own and owns the sessions it
-// starts. Needs no event loop from anyone: it waits in short slices and
-// stops, with all its sessions, when asked to.
+// Listens and accepts on a thread of its own and owns the connection
+// threads it starts. Needs no event loop from anyone: it waits in short
+// slices and stops, with all its connections, when asked to. What a
+// connection speaks is the business of the thread startConnection makes,
+// so the DataSnap and the HTTP listener share this one.
 class AcceptThread final : public QThread
 {
 public:
-    AcceptThread(ServiceContext &context, const QHostAddress &address, quint16 port);
+    // Makes the (not yet started) thread that serves an accepted connection;
+    // the thread must end soon once its interruption is requested.
+    using ConnectionStarter = std::function<std::unique_ptr<QThread>(qintptr descriptor)>;
+
+    AcceptThread(const QHostAddress &address, quint16 port, ConnectionStarter startConnection);
     ~AcceptThread() override;
 
     // Starts the thread and returns once the address is bound; throws
@@ -25,7 +29,7 @@ public:
     QHostAddress boundAddress() const { return m_boundAddress; }
     quint16 boundPort() const { return m_boundPort; }
 
-    static constexpr int MaxSessions = 64;
+    static constexpr int MaxConnections = 64;
 
 protected:
     void run() override;
@@ -33,14 +37,14 @@ protected:
 private:
     void accept(qintptr descriptor);
     void reapFinished();
-    void stopSessions();
+    void stopConnections();
 
-    ServiceContext &m_context;
     QHostAddress m_address;
     quint16 m_port;
+    ConnectionStarter m_startConnection;
     QSemaphore m_bound;
     QString m_error;
     QHostAddress m_boundAddress;
     quint16 m_boundPort = 0;
-    std::vector<std::unique_ptr<SessionThread>> m_sessions;
+    std::vector<std::unique_ptr<QThread>> m_connections;
 };

@@ -2,6 +2,7 @@
 
 #include "AcceptThread.h"
 #include "ServiceDatabase.h"
+#include "SessionThread.h"
 
 #include <utility>
 
@@ -22,7 +23,8 @@ void BackupServer::start(const QHostAddress &address, quint16 port)
         // Fails here, before anyone is told the service listens.
         const ServiceDatabase database(m_context.config.databasePath());
     }
-    auto thread = std::make_unique<AcceptThread>(m_context, address, port);
+    auto thread = std::make_unique<AcceptThread>(
+        address, port, [this](qintptr descriptor) { return std::make_unique<SessionThread>(m_context, descriptor); });
     thread->startListening();
     m_acceptThread = std::move(thread);
 }

@@ -5,6 +5,7 @@
 #include "ArchiveStore.h"
 #include "BackupServer.h"
 #include "Exception.h"
+#include "HttpServer.h"
 #include "ServiceDatabase.h"
 #include "SystemClock.h"
 
@@ -21,7 +22,7 @@ namespace {
 constexpr int NameWidth = 20;
 constexpr int ClientNameWidth = 100;
 
-const QString Usage = u"usage: zlkw-backup-service --data DIR [--listen HOST:PORT]\n"
+const QString Usage = u"usage: zlkw-backup-service --data DIR [--listen HOST:PORT] [--http HOST:PORT]\n"
                       u"       zlkw-backup-service --data DIR --add-account NAME PASSWORD --limit MB "
                       u"--client-name TEXT [--expires YYYY-MM-DD]\n"
                       u"       zlkw-backup-service --data DIR --list-accounts\n"
@@ -30,6 +31,8 @@ const QString Usage = u"usage: zlkw-backup-service --data DIR [--listen HOST:POR
 const QCommandLineOption DataOption(u"data"_s, u"The service's data directory."_s, u"DIR"_s);
 const QCommandLineOption ListenOption(u"listen"_s, u"Address to listen on; port 0 picks a free one."_s, u"HOST:PORT"_s,
                                       u"127.0.0.1:4101"_s);
+const QCommandLineOption HttpOption(u"http"_s, u"Also serve the download files over HTTP; port 0 picks a free one."_s,
+                                    u"HOST:PORT"_s);
 const QCommandLineOption AddOption(u"add-account"_s, u"Add or replace an account."_s, u"NAME"_s);
 const QCommandLineOption LimitOption(u"limit"_s, u"Largest archive in megabytes (two decimals)."_s, u"MB"_s);
 const QCommandLineOption ClientNameOption(u"client-name"_s, u"Customer name shown in the log."_s, u"TEXT"_s);
@@ -64,7 +67,7 @@ QString limitText(std::int64_t limitSize)
     return text;
 }
 
-std::pair<QHostAddress, quint16> parseListen(const QString &text)
+std::pair<QHostAddress, quint16> parseAddress(const QCommandLineOption &option, const QString &text)
 {
     const qsizetype colon = text.lastIndexOf(u':');
     QString host = text.left(colon);
@@ -74,7 +77,8 @@ std::pair<QHostAddress, quint16> parseListen(const QString &text)
     const uint port = text.mid(colon + 1).toUInt(&numeric);
     const QHostAddress address = host == u"localhost"_s ? QHostAddress(QHostAddress::LocalHost) : QHostAddress(host);
     if (colon < 0 || !numeric || port > 0xFFFF || address.isNull())
-        throw Exception(u"--listen must be HOST:PORT with a numeric address, not \""_s + text + u'"');
+        throw Exception(u"--"_s + option.names().front() + u" must be HOST:PORT with a numeric address, not \""_s + text
+                        + u'"');
     return {address, static_cast<quint16>(port)};
 }
 
@@ -95,8 +99,8 @@ ServiceCommandLine::ServiceCommandLine(QTextStream &out, QTextStream &err, std::
 int ServiceCommandLine::run(const QStringList &arguments)
 {
     QCommandLineParser parser;
-    parser.addOptions(
-        {DataOption, ListenOption, AddOption, LimitOption, ClientNameOption, ExpiresOption, ListOption, RemoveOption});
+    parser.addOptions({DataOption, ListenOption, HttpOption, AddOption, LimitOption, ClientNameOption, ExpiresOption,
+                       ListOption, RemoveOption});
     parser.addPositionalArgument(u"PASSWORD"_s, u"The new account's password (with --add-account)."_s);
     if (!parser.parse(arguments))
         return usageError(parser.errorText());
@@ -120,17 +124,27 @@ int ServiceCommandLine::dispatch(const QCommandLineParser &parser)
         return listAccounts(config);
     if (parser.isSet(RemoveOption))
         return removeAccount(config, parser.value(RemoveOption));
-    return serve(config, parser.value(ListenOption));
+    return serve(config, parser.value(ListenOption),
+                 parser.isSet(HttpOption) ? std::optional(parser.value(HttpOption)) : std::nullopt);
 }
 
-int ServiceCommandLine::serve(const ServiceConfig &config, const QString &listen)
+int ServiceCommandLine::serve(const ServiceConfig &config, const QString &listen, const std::optional<QString> &http)
 {
-    const auto [address, port] = parseListen(listen);
-    BackupServer server(config, std::make_shared<SystemClock>());
+    const auto [address, port] = parseAddress(ListenOption, listen);
+    const std::pair webAt = http ? parseAddress(HttpOption, *http) : std::pair<QHostAddress, quint16>();
+    const auto clock = std::make_shared<SystemClock>();
+    BackupServer server(config, clock);
+    HttpServer web(config, clock);
+    // Both bound before the first line: whoever reads it may use either.
     server.start(address, port);
+    if (http)
+        web.start(webAt.first, webAt.second);
     m_out << u"listening on "_s << hostText(server.address()) << u':' << server.port() << u", storing in "_s
           << config.dataDirectory << Qt::endl;
+    if (http)
+        m_out << u"serving http on "_s << hostText(web.address()) << u':' << web.port() << Qt::endl;
     m_waitForTermination();
+    web.stop();
     server.stop();
     return 0;
 }

@@ -4,12 +4,13 @@
 #include <QTextStream>
 
 #include <functional>
+#include <optional>
 
 class QCommandLineParser;
 struct ServiceConfig;
 
 // zlkw-backup-service's command line:
-//   --data DIR [--listen HOST:PORT]       serve until terminated
+//   --data DIR [--listen HOST:PORT] [--http HOST:PORT]   serve until terminated
 //   --data DIR --add-account NAME PASSWORD --limit MB --client-name TEXT [--expires YYYY-MM-DD]
 //   --data DIR --list-accounts
 //   --data DIR --remove-account NAME
@@ -26,7 +27,8 @@ public:
 
 private:
     int dispatch(const QCommandLineParser &parser);
-    int serve(const ServiceConfig &config, const QString &listen);
+    // http: where to serve the web side as well, if anywhere.
+    int serve(const ServiceConfig &config, const QString &listen, const std::optional<QString> &http);
     int addAccount(const ServiceConfig &config, const QCommandLineParser &parser);
     int listAccounts(const ServiceConfig &config);
     int removeAccount(const ServiceConfig &config, const QString &name);

@@ -17,6 +17,11 @@ QString ServiceConfig::archiveDirectory() const
     return QDir(dataDirectory).filePath(u"archives"_s);
 }
 
+QString ServiceConfig::downloadDirectory() const
+{
+    return QDir(dataDirectory).filePath(u"down"_s);
+}
+
 ServiceConfig ServiceConfig::load(const QString &dataDirectory)
 {
     const QString directory = QDir::cleanPath(QDir(dataDirectory).absolutePath());

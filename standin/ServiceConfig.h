@@ -16,6 +16,8 @@ struct ServiceConfig
 
     QString databasePath() const;
     QString archiveDirectory() const;
+    // The vendor's download files, served over HTTP as /down/<name>.
+    QString downloadDirectory() const;
 
     // Reads DIR/service.ini when it exists; throws Exception when the
     // directory cannot be created.

@@ -226,6 +226,7 @@ void TMainForm::ConnectHandlers()
     connect(tsbtnClose, &QToolButton::clicked, this, &TMainForm::tsbtnCloseClick);
     connect(tsbtnHide, &QToolButton::clicked, this, &TMainForm::tsbtnHideClick);
     connect(bbtnJoinService, &QPushButton::clicked, this, &TMainForm::bbtnJoinServiceClick);
+    connect(tsbtnBackUp, &QToolButton::clicked, this, &TMainForm::bbtnBackUpClick);
     connect(&tmrHide, &QTimer::timeout, this, &TMainForm::tmrHideTimer);
     connect(&tmrJoinService, &QTimer::timeout, this, &TMainForm::tmrJoinServiceTimer);
     connect(&tmrAutoBuckUp, &QTimer::timeout, this, &TMainForm::tmrAutoBuckUpTimer);
@@ -239,6 +240,7 @@ void TMainForm::FormCreate()
     const QString oldProgram = m_seams.state.AppPath + u"琥珀岗哨.exe"_s;
     if (QFile::exists(oldProgram))
         QFile::setPermissions(oldProgram, QFile::permissions(oldProgram) | QFile::WriteOwner);
+    FindFirebird();
     QDir().mkpath(m_seams.state.AppPath + u"BackUp"_s);
     BackDir = m_seams.state.AppPath + u"BackUp/"_s;
     // The start's connection is closed whatever happens while filling in.

@@ -1,6 +1,9 @@
 #pragma once
 
 #include "ProgramState.h"
+#include "UploadJob.h"
+#include "UploadJobView.h"
+#include "UploadState.h"
 
 #include <QDate>
 #include <QStringList>
@@ -28,8 +31,9 @@ class PropertyStore;
 // exit ends the program. Split by concern: layout here, the status display
 // (TMainForm_status.cpp), the service sign-in (TMainForm_service.cpp), the
 // tray, hiding and exit (TMainForm_tray.cpp), the settings and timers
-// (TMainForm_settings.cpp).
-class TMainForm : public QWidget
+// (TMainForm_settings.cpp), the upload job's starters and view
+// (TMainForm_job.cpp).
+class TMainForm : public QWidget, public UploadState, private UploadJobView
 {
     Q_OBJECT
 
@@ -46,19 +50,6 @@ public:
 
     explicit TMainForm(Seams seams);
     ~TMainForm() override;
-
-    // Window state shared by the status display and the upload job.
-    QString LastSendDate;
-    QString FGbakTime;
-    bool IsCheckDataBase = false;
-    QString FBackUpDBPath;
-    QStringList objectNames;
-    QString FDBRarPath;
-    QString BackDir;
-    QString LoginName;
-    int AutoCount = 0;
-    int HandCount = 0;
-    QDate CurService;
 
     // Controls, named as on the original form.
     QWidget *sCoolBar1;
@@ -99,8 +90,10 @@ public:
     QDateTime GetServerTime();
     bool JoinService();
     bool IsAutoUploadPending() const;
+    bool RunUpload(const QString &uploadType);
 
     // Event handlers; public so that a test can be the user or the timer.
+    void bbtnBackUpClick();
     void tsbtnSetUpClick();
     void tsbtnHideClick();
     void tsbtnCloseClick();
@@ -123,6 +116,23 @@ private:
     void FormCreate();
     void RejoinService();
     void StartAutomaticUpload();
+    void EndStart();
+    void FindFirebird();
+    UploadJob Job();
+
+    // The job's view: the job panel and the tray (TMainForm_job.cpp).
+    void showJobPanel() override;
+    void stepProgress() override;
+    void fillProgress() override;
+    void setInfo(const QString &text) override;
+    void setDescription(const QString &text) override;
+    void balloon(const QString &text) override;
+    void breathe() override;
+    void pause(int milliseconds) override;
+    void setBusy(bool busy) override;
+    void reloadUploadLog() override;
+    void setHeadline(const std::optional<QString> &title, const QString &message) override;
+    void endJob() override;
     void CloseServiceConnection();
 
     Seams m_seams;

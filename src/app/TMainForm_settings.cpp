@@ -65,18 +65,3 @@ void TMainForm::tmrAutoBuckUpTimer()
         return;
     StartAutomaticUpload();
 }
-
-// The connection the automatic start signs in with is closed again on
-// every way out, and the upload button is enabled again.
-void TMainForm::StartAutomaticUpload()
-{
-    try {
-        JoinService();
-    } catch (...) {
-        CloseServiceConnection();
-        tsbtnBackUp->setEnabled(true);
-        throw;
-    }
-    CloseServiceConnection();
-    tsbtnBackUp->setEnabled(true);
-}

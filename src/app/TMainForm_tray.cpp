@@ -19,10 +19,7 @@ void TMainForm::CreateTray()
     TrayIcon1 = new TrayIcon(this);
     TrayIcon1->setMenu(pm1);
     TrayIcon1->setToolTip(u"琥珀岗哨--数据保险柜"_s);
-    QList<QIcon> frames;
-    for (int frame = 1; frame <= 4; ++frame)
-        frames.append(SvgArt::icon(u":/icons/tray-idle-%1.svg"_s.arg(frame)));
-    TrayIcon1->animate(frames, 1000);
+    setBusy(false);
     TrayIcon1->show();
     connect(TrayIcon1, &TrayIcon::doubleClicked, this, &TMainForm::tsbtnHideClick);
 }

@@ -12,7 +12,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// Exec quoting of the Desktop Entry Specification: the argument in double
+// Exec quoting of freedesktop.org desktop entries: the argument in double
 // quotes with '"', '`', '$' and '\' escaped, then '\' escaped once more
 // because the whole value is a string value.
 QString execValue(const QString &programPath)

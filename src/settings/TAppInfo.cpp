@@ -191,6 +191,29 @@ QString TAppInfo::FirebirdDefaultPassword() const
     return IniFile(ClientFile()).readString(u"Firebird"_s, u"DefaultPassword"_s, u"masterkey"_s);
 }
 
+QString TAppInfo::FirebirdInstance() const
+{
+    return IniFile(ClientFile()).readString(u"Firebird"_s, u"Instance"_s);
+}
+
+QString TAppInfo::DownloadBase() const
+{
+    return IniFile(ClientFile()).readString(u"Vendor"_s, u"DownloadBase"_s, u"http://127.0.0.1:4102"_s);
+}
+
+// The library of Debian 12's p7zip-full 16.02+really26.02+dfsg-0+deb12u1.
+QString TAppInfo::SevenZipSha256() const
+{
+    return IniFile(ClientFile())
+        .readString(u"Vendor"_s, u"SevenZipSha256"_s,
+                    u"496dc455eb5da96b75d3e7148d17a10e3fa2720dfa1a2835efb9a4510ab479f8"_s);
+}
+
+std::chrono::milliseconds TAppInfo::DownloadTimeout() const
+{
+    return std::chrono::milliseconds(IniFile(ClientFile()).readInteger(u"Vendor"_s, u"DownloadTimeout"_s, 60000));
+}
+
 bool TAppInfo::GetVersion(QString &oVersion) const
 {
     oVersion = QString::fromLatin1(ZlkwVersionText);

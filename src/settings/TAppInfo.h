@@ -60,6 +60,13 @@ public:
     QString CipherKey() const;
     QString AnsiCodePageName() const;
     QString FirebirdDefaultPassword() const;
+    // The Firebird installation directory; empty means "look for it".
+    QString FirebirdInstance() const;
+    // Where the vendor's files are downloaded from ("/down/…" is appended),
+    // and the SHA-256 a downloaded 7-Zip library must have to be used.
+    QString DownloadBase() const;
+    QString SevenZipSha256() const;
+    std::chrono::milliseconds DownloadTimeout() const;
 
     bool GetVersion(QString &oVersion) const;
 

@@ -8,6 +8,7 @@
 #include "ServiceCall.h"
 #include "TAppInfo.h"
 #include "TQivSystem.h"
+#include "UploadCommand.h"
 
 #include <QCommandLineParser>
 
@@ -27,13 +28,17 @@ int SupportTool::run(const QStringList &arguments)
     QCommandLineParser parser;
     const QCommandLineOption keyOption(u"key"_s, u"Cipher key"_s, u"K"_s);
     const QCommandLineOption serverOption(u"server"_s, u"Backup service address"_s, u"HOST:PORT"_s);
-    parser.addOptions({keyOption, serverOption});
+    const QCommandLineOption autoOption(u"auto"_s, u"An automatic upload"_s);
+    const QCommandLineOption yesOption(u"yes"_s, u"Answer yes to the confirmation"_s);
+    parser.addOptions({keyOption, serverOption, autoOption, yesOption});
     parser.addPositionalArgument(u"command"_s, u"encrypt | decrypt | packet-dump | call"_s);
     if (!parser.parse(arguments)) {
         m_err << parser.errorText() << Qt::endl;
         return usage();
     }
     const QStringList positional = parser.positionalArguments();
+    if (positional == QStringList{u"upload"_s})
+        return UploadCommand(m_out, m_err, m_programFile).run(parser.isSet(autoOption), parser.isSet(yesOption));
     if (positional.size() < 2)
         return usage();
 
@@ -71,7 +76,8 @@ int SupportTool::usage()
     m_err << "usage: zlkw-tool encrypt TEXT [--key K]\n"
              "       zlkw-tool decrypt HEX [--key K]\n"
              "       zlkw-tool packet-dump FILE\n"
-             "       zlkw-tool call CLASS.METHOD [ARG...] [--server HOST:PORT]"
+             "       zlkw-tool call CLASS.METHOD [ARG...] [--server HOST:PORT]\n"
+             "       zlkw-tool upload [--auto] [--yes]"
           << Qt::endl;
     return 2;
 }

@@ -10,6 +10,7 @@
 //   decrypt HEX [--key K]    plain text of HEX
 //   packet-dump FILE         a data packet in its XML form
 //   call CLASS.METHOD ARGS…  one server method of the backup service
+//   upload [--auto] [--yes]  the upload job, without a window
 // The key defaults to the client's cipher-key setting.
 class SupportTool
 {

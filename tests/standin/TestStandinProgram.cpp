@@ -1,5 +1,6 @@
 #include "DbxRow.h"
 #include "HostDirectory.h"
+#include "HttpTestClient.h"
 #include "ScriptedClient.h"
 
 #include <QProcess>
@@ -70,6 +71,8 @@ TEST(StandinProgram, RefusesWrongArguments)
              QStringList{u"--data"_s, data, u"--add-account"_s, QString(21, u'a'), u"pw"_s, u"--limit"_s, u"5"_s,
                          u"--client-name"_s, u"x"_s},
              QStringList{u"--data"_s, data, u"--listen"_s, u"somewhere"_s},
+             QStringList{u"--data"_s, data, u"--http"_s, u"somewhere"_s},
+             QStringList{u"--data"_s, data, u"--http"_s, u"127.0.0.1:65536"_s},
          }) {
         const ServiceRun run = runService(arguments);
         EXPECT_EQ(run.exitCode, 1) << arguments.join(u' ').toStdString();
@@ -113,6 +116,38 @@ TEST(StandinProgram, ServesOnAFreePortUntilTerminated)
             row.addNull();
         EXPECT_TRUE(ScriptedClient::resultRow(client.execute(handle, row.bytes())).endsWith('\x60'));
     }
+
+    service.terminate();
+    ASSERT_TRUE(service.waitForFinished(10000));
+    EXPECT_EQ(service.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(service.exitCode(), 0);
+    EXPECT_EQ(service.readAllStandardError(), QByteArray());
+}
+
+// With --http the service says where its web side listens in a second
+// line and serves the download files there until it is terminated.
+TEST(StandinProgram, ServesDownloadsOverHttpWhenAsked)
+{
+    const HostDirectory dir;
+    const QString data = dir.filePath(u"data"_s);
+    dir.writeBytes(u"data/down/zlkw-update.exe"_s, QByteArray("MZ\x90\x00\x03", 5));
+    QProcess service;
+    service.start(QStringLiteral(ZLKW_BACKUP_SERVICE_BINARY),
+                  {u"--data"_s, data, u"--listen"_s, u"127.0.0.1:0"_s, u"--http"_s, u"127.0.0.1:0"_s});
+    QByteArray lines;
+    while (lines.count('\n') < 2 && service.waitForReadyRead(10000))
+        lines += service.readAllStandardOutput();
+    const QRegularExpressionMatch match
+        = QRegularExpression(u"^listening on 127\\.0\\.0\\.1:(\\d+), storing in [^\\n]+\\n"_s
+                             u"serving http on 127\\.0\\.0\\.1:(\\d+)\\n$"_s)
+              .match(QString::fromUtf8(lines));
+    ASSERT_TRUE(match.hasMatch()) << lines.toStdString();
+    EXPECT_NE(match.captured(1), match.captured(2));
+
+    const HttpTestClient::Reply reply
+        = HttpTestClient::request(static_cast<quint16>(match.captured(2).toUInt()), "GET", "/down/zlkw-update.exe");
+    EXPECT_EQ(reply.status, 200);
+    EXPECT_EQ(reply.body, QByteArray("MZ\x90\x00\x03", 5));
 
     service.terminate();
     ASSERT_TRUE(service.waitForFinished(10000));

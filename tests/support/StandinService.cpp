@@ -31,20 +31,26 @@ void StandinService::addAccount(const QString &name, const QString &password, co
         throw std::runtime_error("cannot add an account: " + command.readAllStandardError().toStdString());
 }
 
-void StandinService::start()
+void StandinService::start(bool http)
 {
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_process.start(
-        Program, {QStringLiteral("--data"), m_data.path(), QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0")});
-    // "listening on HOST:PORT, storing in DIR"
+    QStringList arguments{QStringLiteral("--data"), m_data.path(), QStringLiteral("--listen"),
+                          QStringLiteral("127.0.0.1:0")};
+    if (http)
+        arguments << QStringLiteral("--http") << QStringLiteral("127.0.0.1:0");
+    m_process.start(Program, arguments);
+    // "listening on HOST:PORT, storing in DIR", then "serving http on HOST:PORT"
     static const QRegularExpression listening(QStringLiteral("listening on [^:]+:(\\d+),"));
-    QByteArray line;
-    while (!line.contains('\n') && m_process.waitForReadyRead(30000))
-        line += m_process.readAllStandardOutput();
-    const QRegularExpressionMatch match = listening.match(QString::fromUtf8(line));
+    static const QRegularExpression serving(QStringLiteral("serving http on [^:]+:(\\d+)"));
+    QByteArray lines;
+    while (lines.count('\n') < (http ? 2 : 1) && m_process.waitForReadyRead(30000))
+        lines += m_process.readAllStandardOutput();
+    const QRegularExpressionMatch match = listening.match(QString::fromUtf8(lines));
     if (!match.hasMatch())
-        throw std::runtime_error("the stand-in service did not start: " + line.toStdString());
+        throw std::runtime_error("the stand-in service did not start: " + lines.toStdString());
     m_port = static_cast<quint16>(match.captured(1).toUInt());
+    if (http)
+        m_httpPort = static_cast<quint16>(serving.match(QString::fromUtf8(lines)).captured(1).toUInt());
 }
 
 void StandinService::stop()

@@ -15,10 +15,14 @@ public:
     // Before start(): an account through the service's own command line.
     void addAccount(const QString &name, const QString &password, const QString &limitMb, const QString &clientName,
                     const QString &expires = {});
-    void start();
+    // With http, the service also serves DIR/down/ over HTTP on a free port.
+    void start(bool http = false);
     void stop();
 
     quint16 port() const { return m_port; }
+    QString httpBase() const { return QStringLiteral("http://127.0.0.1:") + QString::number(m_httpPort); }
+    // Files the HTTP side serves as /down/<name>.
+    QString downloadDirectory() const { return m_data.filePath(QStringLiteral("down")); }
     QString address() const { return QStringLiteral("127.0.0.1:") + QString::number(m_port); }
     QString dataDirectory() const { return m_data.path(); }
 
@@ -26,4 +30,5 @@ private:
     QTemporaryDir m_data;
     QProcess m_process;
     quint16 m_port = 0;
+    quint16 m_httpPort = 0;
 };

@@ -20,8 +20,9 @@ sockaddr_in loopback(quint16 port)
 
 } // namespace
 
-TcpRelay::TcpRelay(quint16 serverPort)
+TcpRelay::TcpRelay(quint16 serverPort, qint64 cutAfter)
     : m_serverPort(serverPort)
+    , m_cutAfter(cutAfter)
 {
     m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address = loopback(0);
@@ -71,6 +72,11 @@ void TcpRelay::forward(int from, int to, bool record)
         if (record) {
             const std::lock_guard lock(m_mutex);
             m_clientBytes.append(buffer, got);
+            if (m_cutAfter >= 0 && m_clientBytes.size() >= m_cutAfter) {
+                ::shutdown(from, SHUT_RDWR);
+                ::shutdown(to, SHUT_RDWR);
+                break;
+            }
         }
         for (ssize_t sent = 0; sent < got;) {
             const ssize_t n = ::send(to, buffer + sent, static_cast<size_t>(got - sent), MSG_NOSIGNAL);

@@ -11,7 +11,9 @@
 class TcpRelay
 {
 public:
-    explicit TcpRelay(quint16 serverPort);
+    // cutAfter: once the client has sent that many bytes, both connections
+    // are cut, as a network failure in the middle of a call would.
+    explicit TcpRelay(quint16 serverPort, qint64 cutAfter = -1);
     ~TcpRelay();
 
     quint16 port() const { return m_port; }
@@ -24,6 +26,7 @@ private:
     int m_listener = -1;
     quint16 m_port = 0;
     quint16 m_serverPort;
+    qint64 m_cutAfter;
     std::thread m_thread;
     mutable std::mutex m_mutex;
     mutable std::condition_variable m_closed;

@@ -121,16 +121,19 @@ DbxJson DbxJsonReader::readNumber()
         negative = true;
         m_input.next();
     }
+    // Eighteen digits always fit a 64-bit integer; a longer number is no
+    // count or handle of this protocol.
     std::int64_t value = 0;
     int digits = 0;
-    while (digits < 19) {
+    while (true) {
         const char c = m_input.peek();
         if (c < '0' || c > '9')
             break;
+        if (++digits > 18)
+            unexpected();
         value = value * 10 + (m_input.next() - '0');
-        ++digits;
     }
-    if (digits == 0 || digits > 18)
+    if (digits == 0)
         unexpected();
     return DbxJson(negative ? -value : value);
 }

@@ -1,7 +1,5 @@
 #include "AutoUploadRule.h"
 
-#include "DateTimeText.h"
-
 bool AutoUploadRule::isPending(int signInStatus, int autoCount, int handCount, const QString &gbakTime)
 {
     return signInStatus != -1 && autoCount == 0 && autoCount + handCount < DailyLimit && !gbakTime.isEmpty();
@@ -9,7 +7,7 @@ bool AutoUploadRule::isPending(int signInStatus, int autoCount, int handCount, c
 
 bool AutoUploadRule::isDue(const QDateTime &now, const QString &gbakTime)
 {
-    return now.toString(DateTimeText::TimeFormat) >= gbakTime;
+    return now.toString(QStringLiteral("HH:mm:ss")) >= gbakTime;
 }
 
 bool AutoUploadRule::isNewDay(const QDateTime &now, const QDate &curService)

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+
+class AppMessageBox;
+class ProgramControl;
+class TConnectionModule;
+class UploadJobView;
+struct ProgramState;
+struct UploadState;
+
+// The upload job: a snapshot of the host database, a 7z archive of it, the
+// size test against the account's limit, the upload of the record with the
+// archive, and the clean-up on every way out. The same code runs behind the
+// window's two starters and behind `zlkw-tool upload`.
+class UploadJob
+{
+public:
+    struct Seams
+    {
+        UploadState &state;
+        UploadJobView &view;
+        AppMessageBox &messages;
+        ProgramControl &program;
+        TConnectionModule &connection;
+        ProgramState &programState;
+        QString programFile;
+    };
+
+    // Texts the stages leave for the job.
+    struct Values
+    {
+        QString Remark;
+        QString PackedExt;
+        QString ToolMessage;
+    };
+
+    explicit UploadJob(Seams seams);
+
+    // True when the service stored the upload. An exception is left to the starter.
+    bool RunUpload(const QString &uploadType);
+    bool ConfirmManualUpload();
+    void DeleteWorkFiles();
+
+    // The stages, each run by RunUpload.
+    bool BackUpDataBase(Values &values);
+    void CompressBackUp(bool checkDataBase, Values &values);
+
+    static QString GetLocalIP();
+    static std::int64_t FileSizeOf(const QString &path);
+    // Megabytes of a byte count, four decimals, scaled by 10 000; a half
+    // rounds to even.
+    static std::int64_t MegabytesOf(std::int64_t bytes);
+
+    static const QString ManualType;
+    static const QString AutomaticType;
+
+private:
+    bool Upload(const QString &uploadType, const Values &values, const QString &accountName, std::int64_t megabytes);
+    void Announce(const QString &text);
+    QString BaseName() const;
+    QString BackupFile() const;
+    bool FetchLibrary(const QString &libraryFile, Values &values);
+
+    Seams m_seams;
+};

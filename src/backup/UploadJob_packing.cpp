@@ -1,0 +1,101 @@
+// The packing stage: the 7-Zip library in place (downloaded and verified
+// when it is missing), then one 7z archive of the snapshot.
+#include "AppMessageBox.h"
+#include "CompressFile.h"
+#include "Exception.h"
+#include "ProgramState.h"
+#include "TAppInfo.h"
+#include "TInternetForm.h"
+#include "UploadJob.h"
+#include "UploadJobView.h"
+#include "UploadState.h"
+
+#include <QCryptographicHash>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+#ifdef Q_OS_WIN
+const QString LibraryName = u"7z.dll"_s;
+#else
+const QString LibraryName = u"7z.so"_s;
+#endif
+
+QByteArray sha256Of(const QString &path)
+{
+    QFile file(path);
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!file.open(QIODevice::ReadOnly) || !hash.addData(&file))
+        return {};
+    return hash.result().toHex();
+}
+
+QString megabytes(std::uint64_t bytes)
+{
+    return QString::number(static_cast<double>(bytes) / (1024.0 * 1024.0), 'f', 1);
+}
+
+} // namespace
+
+void UploadJob::CompressBackUp(bool checkDataBase, Values &values)
+{
+    UploadState &state = m_seams.state;
+    const QString library = m_seams.programState.AppPath + LibraryName;
+    if (!QFileInfo::exists(library) && !FetchLibrary(library, values)) {
+        m_seams.messages.information(values.ToolMessage);
+        return;
+    }
+    Announce(u"正在压缩数据"_s);
+    m_seams.view.setInfo(u"正在压缩数据！"_s);
+    m_seams.view.setDescription(u"压缩过程中程序可能无响应!请耐心等待"_s);
+    m_seams.view.breathe();
+
+    QString source;
+    if (checkDataBase && QFileInfo::exists(BackupFile())) {
+        source = BackupFile();
+        values.PackedExt = u"gbk"_s;
+    } else {
+        source = state.FBackUpDBPath;
+        values.PackedExt = state.objectNames.value(0);
+    }
+    const QString entryName = BaseName() + u'.' + state.objectNames.value(0);
+    // An archive without the database must never be uploaded as a backup.
+    if (!QFileInfo(source).isFile())
+        throw Exception(u"找不到要压缩的文件："_s + source);
+
+    QElapsedTimer sinceBreath;
+    sinceBreath.start();
+    const auto progress = [this, &sinceBreath](std::uint64_t done, std::uint64_t total) {
+        if (sinceBreath.elapsed() >= 200) {
+            m_seams.view.setDescription(
+                u"正在压缩：%1 MB / %2 MB，请耐心等待"_s.arg(megabytes(done), megabytes(total)));
+            m_seams.view.breathe();
+            sinceBreath.restart();
+        }
+        return true;
+    };
+    CompressFile(library, source, entryName, state.BackDir, state.FDBRarPath, progress);
+    m_seams.view.setDescription(QString());
+}
+
+// The library is code: a downloaded one is used only when its SHA-256 is
+// the pinned one, and it takes its place only after that check.
+bool UploadJob::FetchLibrary(const QString &libraryFile, Values &values)
+{
+    const TAppInfo settings(m_seams.programFile);
+    const QString download = libraryFile + u".download"_s;
+    values.ToolMessage.clear();
+    if (!TInternetForm(settings.DownloadTimeout())
+             .GetHttpFile(download, settings.DownloadBase() + u"/down/"_s + LibraryName, values.ToolMessage))
+        return false;
+    if (sha256Of(download) != settings.SevenZipSha256().toLower().toLatin1() || !QFile::rename(download, libraryFile)) {
+        QFile::remove(download);
+        values.ToolMessage = u"下载数据出错!\r"_s + LibraryName + u"校验失败，未使用。"_s;
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,18 @@
+#pragma once
+
+#include "SevenZipTypes.h"
+
+#include <QString>
+
+// Failures of library calls reach the user as the system's text for the
+// HRESULT, the way Delphi's SysErrorMessage words it on Windows.
+
+// The text for code; "Unknown error 0x…" when the system has none.
+QString SysErrorMessage(SevenZip::HRESULT code);
+
+// Throws an Exception with SysErrorMessage(code) when code is a failure.
+void OleCheck(SevenZip::HRESULT code);
+
+// The calling thread's last system error as the library reports such
+// errors (errno form on Linux).
+SevenZip::HRESULT LastErrorResult() noexcept;

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "ComPtr.h"
+#include "SevenZipInterfaces.h"
+#include "T7zBatchItem.h"
+
+#include <atomic>
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <mutex>
+#include <vector>
+
+// What the library asks while it writes a new archive: every item is new
+// (new data, new properties, no index in an old archive), and there is no
+// password. GetStream and SetOperationResult arrive on a library worker
+// thread, the rest on the caller's.
+class T7zUpdateCallback final : public SevenZip::IArchiveUpdateCallback, public SevenZip::ICryptoGetTextPassword2
+{
+public:
+    using ProgressCallback = std::function<bool(std::uint64_t aDone, std::uint64_t aTotal)>;
+
+    // aItems must outlive the UpdateItems call the callback serves.
+    static ComPtr<T7zUpdateCallback> Create(const std::vector<T7zBatchItem> &aItems, ProgressCallback aProgress);
+
+    // An exception the progress callback threw; it aborted the update and
+    // is the failure to report once UpdateItems has returned.
+    std::exception_ptr TakeFailure();
+
+    SevenZip::HRESULT QueryInterface(const SevenZip::GUID &aIid, void **oObject) noexcept override;
+    SevenZip::ULONG AddRef() noexcept override;
+    SevenZip::ULONG Release() noexcept override;
+
+    SevenZip::HRESULT SetTotal(SevenZip::UInt64 aTotal) noexcept override;
+    SevenZip::HRESULT SetCompleted(const SevenZip::UInt64 *aDone) noexcept override;
+
+    SevenZip::HRESULT GetUpdateItemInfo(SevenZip::UInt32 aIndex, SevenZip::Int32 *oNewData, SevenZip::Int32 *oNewProps,
+                                        SevenZip::UInt32 *oIndexInArchive) noexcept override;
+    SevenZip::HRESULT GetProperty(SevenZip::UInt32 aIndex, SevenZip::PROPID aPropId,
+                                  SevenZip::PROPVARIANT *oValue) noexcept override;
+    SevenZip::HRESULT GetStream(SevenZip::UInt32 aIndex, SevenZip::ISequentialInStream **oStream) noexcept override;
+    SevenZip::HRESULT SetOperationResult(SevenZip::Int32 aOperationResult) noexcept override;
+
+    SevenZip::HRESULT CryptoGetTextPassword2(SevenZip::Int32 *oPasswordIsDefined,
+                                             SevenZip::BSTR *oPassword) noexcept override;
+
+private:
+    T7zUpdateCallback(const std::vector<T7zBatchItem> &aItems, ProgressCallback aProgress);
+    ~T7zUpdateCallback() = default;
+
+    SevenZip::PROPVARIANT PropertyOf(const T7zBatchItem &aItem, SevenZip::PROPID aPropId) const;
+
+    std::atomic<SevenZip::ULONG> m_refCount{1};
+    const std::vector<T7zBatchItem> &m_items;
+    ProgressCallback m_progress;
+    std::atomic<std::uint64_t> m_total{0};
+    std::mutex m_failureLock;
+    std::exception_ptr m_failure;
+};

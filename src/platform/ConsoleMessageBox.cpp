@@ -1,0 +1,33 @@
+#include "ConsoleMessageBox.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// A message's lines end with a bare carriage return; a console wants line feeds.
+QString consoleText(QString text)
+{
+    text.replace(u"\r\n"_s, u"\n"_s);
+    text.replace(u'\r', u'\n');
+    return text;
+}
+
+} // namespace
+
+ConsoleMessageBox::ConsoleMessageBox(QTextStream &stream, bool answerYes)
+    : m_stream(stream)
+    , m_answerYes(answerYes)
+{
+}
+
+void ConsoleMessageBox::information(const QString &text)
+{
+    m_stream << consoleText(text) << Qt::endl;
+}
+
+bool ConsoleMessageBox::question(const QString &text, DefaultButton defaultButton)
+{
+    Q_UNUSED(defaultButton)
+    m_stream << consoleText(text) << (m_answerYes ? " [yes]" : " [no: give --yes to answer yes]") << Qt::endl;
+    return m_answerYes;
+}

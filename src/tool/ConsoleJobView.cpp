@@ -1,0 +1,57 @@
+#include "ConsoleJobView.h"
+
+#include "DateTimeText.h"
+#include "MemTable.h"
+#include "TConnectionModule.h"
+#include "TLogRuleClient.h"
+#include "UploadState.h"
+
+#include <QThread>
+
+using namespace Qt::StringLiterals;
+
+ConsoleJobView::ConsoleJobView(QTextStream &out, UploadState &state, TConnectionModule &connection)
+    : m_out(out)
+    , m_state(state)
+    , m_connection(connection)
+{
+}
+
+void ConsoleJobView::setInfo(const QString &text)
+{
+    m_out << text << Qt::endl;
+}
+
+// Progress of the packing comes several times a second; only the fixed
+// texts are worth a line.
+void ConsoleJobView::setDescription(const QString &text)
+{
+    if (!text.isEmpty() && !text.startsWith(u"正在压缩："_s))
+        m_out << "  " << text << Qt::endl;
+}
+
+void ConsoleJobView::balloon(const QString &text)
+{
+    m_out << "* " << text << Qt::endl;
+}
+
+void ConsoleJobView::pause(int milliseconds)
+{
+    QThread::msleep(static_cast<unsigned long>(milliseconds));
+}
+
+void ConsoleJobView::reloadUploadLog()
+{
+    TLogRuleClient log(m_connection.ServiceConnection());
+    const MemTable rows = MemTable::fromPacket(log.GetVByUserName(m_state.LoginName).value_or(QByteArray()));
+    log.GetTodayUploadTimes(m_state.LoginName, m_state.AutoCount, m_state.HandCount);
+    m_state.LastSendDate = rows.rowCount() > 0 ? DateTimeText::dateTime(rows.dateTime(0, u"F_DATE"_s)) : QString();
+}
+
+void ConsoleJobView::setHeadline(const std::optional<QString> &title, const QString &message)
+{
+    if (title)
+        m_out << *title << Qt::endl;
+    if (!message.isEmpty())
+        m_out << message << Qt::endl;
+}

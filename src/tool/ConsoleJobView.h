@@ -1,0 +1,34 @@
+#pragma once
+
+#include "UploadJobView.h"
+
+#include <QTextStream>
+
+class TConnectionModule;
+struct UploadState;
+
+// The upload job on a console: its steps and notices as lines of text;
+// the log is reloaded from the service as the window would.
+class ConsoleJobView final : public UploadJobView
+{
+public:
+    ConsoleJobView(QTextStream &out, UploadState &state, TConnectionModule &connection);
+
+    void showJobPanel() override { }
+    void stepProgress() override { }
+    void fillProgress() override { }
+    void setInfo(const QString &text) override;
+    void setDescription(const QString &text) override;
+    void balloon(const QString &text) override;
+    void breathe() override { }
+    void pause(int milliseconds) override;
+    void setBusy(bool busy) override { Q_UNUSED(busy) }
+    void reloadUploadLog() override;
+    void setHeadline(const std::optional<QString> &title, const QString &message) override;
+    void endJob() override { }
+
+private:
+    QTextStream &m_out;
+    UploadState &m_state;
+    TConnectionModule &m_connection;
+};

@@ -1,0 +1,60 @@
+#include "HttpResponse.h"
+
+#include <QLocale>
+
+using namespace Qt::StringLiterals;
+
+QByteArray HttpResponse::head(const QDateTime &now) const
+{
+    // IMF-fixdate of RFC 9110 §5.6.7, in English whatever the locale.
+    const QByteArray date = QLocale::c().toString(now.toUTC(), u"ddd, dd MMM yyyy hh:mm:ss 'GMT'"_s).toLatin1();
+    QByteArray text
+        = "HTTP/1.1 " + QByteArray::number(status) + ' ' + reasonPhrase(status) + "\r\n" + "Date: " + date + "\r\n";
+    if (!contentType.isEmpty())
+        text += "Content-Type: " + contentType + "\r\n";
+    text += "Content-Length: " + QByteArray::number(contentLength()) + "\r\n";
+    for (const QByteArray &field : extraFields)
+        text += field + "\r\n";
+    text += "Connection: close\r\n\r\n";
+    return text;
+}
+
+HttpResponse HttpResponse::bytes(const QByteArray &contentType, const QByteArray &body)
+{
+    HttpResponse response;
+    response.contentType = contentType;
+    response.body = body;
+    return response;
+}
+
+HttpResponse HttpResponse::error(int status)
+{
+    HttpResponse response
+        = bytes("text/plain; charset=utf-8", QByteArray::number(status) + ' ' + reasonPhrase(status) + '\n');
+    response.status = status;
+    return response;
+}
+
+QByteArray HttpResponse::reasonPhrase(int status)
+{
+    switch (status) {
+    case 200:
+        return "OK";
+    case 400:
+        return "Bad Request";
+    case 404:
+        return "Not Found";
+    case 405:
+        return "Method Not Allowed";
+    case 408:
+        return "Request Timeout";
+    case 413:
+        return "Content Too Large";
+    case 431:
+        return "Request Header Fields Too Large";
+    case 501:
+        return "Not Implemented";
+    default:
+        return "Unknown";
+    }
+}

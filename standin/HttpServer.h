@@ -1,0 +1,45 @@
+#pragma once
+
+#include "HttpSite.h"
+#include "ServiceClock.h"
+#include "ServiceConfig.h"
+
+#include <QHostAddress>
+
+#include <chrono>
+#include <memory>
+
+class AcceptThread;
+
+// The web side of the vendor's service, next to the DataSnap server: plain
+// HTTP/1.1 on an address of its own, one request per connection. For now
+// it serves the download files (see DownloadDirectory). Like BackupServer
+// it runs on threads of its own and needs no event loop.
+class HttpServer
+{
+public:
+    HttpServer(ServiceConfig config, std::shared_ptr<const ServiceClock> clock,
+               std::chrono::milliseconds requestTimeout = DefaultRequestTimeout);
+    ~HttpServer();
+    HttpServer(const HttpServer &) = delete;
+    HttpServer &operator=(const HttpServer &) = delete;
+
+    // Creates DIR/down when missing and binds the address; port 0 picks a
+    // free one. Throws Exception when either fails.
+    void start(const QHostAddress &address, quint16 port);
+    // Closes the listener and every connection; waits for them to end.
+    void stop();
+
+    QHostAddress address() const;
+    quint16 port() const;
+
+    // How long a client may take to send its whole request.
+    static constexpr std::chrono::seconds DefaultRequestTimeout{10};
+
+private:
+    ServiceConfig m_config;
+    std::shared_ptr<const ServiceClock> m_clock;
+    std::chrono::milliseconds m_requestTimeout;
+    HttpSite m_site;
+    std::unique_ptr<AcceptThread> m_acceptThread;
+};

@@ -1,0 +1,33 @@
+#include "HttpSite.h"
+
+#include "ServiceConfig.h"
+
+HttpSite::HttpSite(const ServiceConfig &config)
+    : m_downloads(config.downloadDirectory())
+{
+    m_routes.push_back(
+        {"/down/", true, [this](const HttpRequest &, const QByteArray &rest) { return m_downloads.get(rest); }});
+}
+
+HttpResponse HttpSite::respond(const HttpRequest &request) const
+{
+    const Route *found = route(request.path);
+    if (!found)
+        return HttpResponse::error(404);
+    if (request.method != "GET" && request.method != "HEAD") {
+        HttpResponse refusal = HttpResponse::error(405);
+        refusal.extraFields.append("Allow: GET, HEAD");
+        return refusal;
+    }
+    return found->handler(request, found->isPrefix ? request.path.mid(found->path.size()) : QByteArray());
+}
+
+const HttpSite::Route *HttpSite::route(const QByteArray &path) const
+{
+    for (const Route &candidate : m_routes) {
+        const QByteArray compared = candidate.isPrefix ? path.left(candidate.path.size()) : path;
+        if (compared.compare(candidate.path, Qt::CaseInsensitive) == 0)
+            return &candidate;
+    }
+    return nullptr;
+}

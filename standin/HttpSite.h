@@ -1,0 +1,42 @@
+#pragma once
+
+#include "DownloadDirectory.h"
+#include "HttpRequest.h"
+#include "HttpResponse.h"
+
+#include <functional>
+#include <vector>
+
+struct ServiceConfig;
+
+// What the service's web side answers, by path: a table of routes, each an
+// exact path or a folder prefix with its handler. Paths compare without
+// regard to case, as on the vendor's Windows web server. Shared by all
+// connection threads, so handlers keep no state of their own.
+class HttpSite
+{
+public:
+    explicit HttpSite(const ServiceConfig &config);
+    // The routes' handlers point back at this object.
+    HttpSite(const HttpSite &) = delete;
+    HttpSite &operator=(const HttpSite &) = delete;
+
+    // The answer to a parsed request; HEAD is answered as GET, its body
+    // left out by the connection.
+    HttpResponse respond(const HttpRequest &request) const;
+
+private:
+    // rest: what follows a prefix route's path, or empty.
+    using Handler = std::function<HttpResponse(const HttpRequest &request, const QByteArray &rest)>;
+    struct Route
+    {
+        QByteArray path;
+        bool isPrefix;
+        Handler handler;
+    };
+
+    const Route *route(const QByteArray &path) const;
+
+    DownloadDirectory m_downloads;
+    std::vector<Route> m_routes;
+};

@@ -1,0 +1,106 @@
+#include "CommonUnt.h"
+#include "FakeProgramControl.h"
+#include "HostDirectory.h"
+#include "ProgramState.h"
+#include "RecordingJobView.h"
+#include "RecordingMessageBox.h"
+#include "TConnectionModule.h"
+#include "UploadJob.h"
+#include "UploadState.h"
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The size test works on megabytes rounded to four places, a half to even.
+TEST(UploadRules, RoundsTheArchiveSizeToFourPlacesHalfToEven)
+{
+    constexpr std::int64_t Megabyte = 1024 * 1024;
+    struct Case
+    {
+        std::int64_t bytes;
+        std::int64_t megabytes;
+    };
+    for (const Case &c : {Case{0, 0}, Case{50 * Megabyte, 500'000}, Case{50 * Megabyte + 52, 500'000},
+                          Case{50 * Megabyte + 53, 500'001}, Case{32'768, 312}, Case{98'304, 938},
+                          Case{3LL * 1024 * Megabyte, 30'720'000}}) {
+        EXPECT_EQ(UploadJob::MegabytesOf(c.bytes), c.megabytes) << c.bytes;
+    }
+}
+
+class ManualConfirmation : public ::testing::Test
+{
+protected:
+    bool confirm(int automatic, int manual, const QString &gbakTime)
+    {
+        state.AutoCount = automatic;
+        state.HandCount = manual;
+        state.FGbakTime = gbakTime;
+        return UploadJob({state, view, messages, program, module, programState, dir.programFile()})
+            .ConfirmManualUpload();
+    }
+
+    HostDirectory dir;
+    UploadState state;
+    RecordingJobView view;
+    RecordingMessageBox messages;
+    FakeProgramControl program;
+    ProgramState programState;
+    TConnectionModule module{messages, dir.programFile()};
+};
+
+TEST_F(ManualConfirmation, AsksWithTodaysCounts)
+{
+    messages.setNextAnswer(true);
+    EXPECT_TRUE(confirm(1, 1, u"21:00:00"_s));
+    EXPECT_FALSE(confirm(0, 0, QString()));
+    ASSERT_EQ(messages.shown().size(), 2u);
+    EXPECT_EQ(messages.shown()[0].text, u"今日上传次数：手动[1]，自动[1]\r现在您真的要上传数据吗？"_s);
+    EXPECT_TRUE(messages.shown()[0].isQuestion);
+    EXPECT_EQ(messages.shown()[0].defaultButton, AppMessageBox::DefaultButton::Yes);
+}
+
+TEST_F(ManualConfirmation, WarnsThatTheLastUploadEndsTheAutomaticOne)
+{
+    confirm(0, 2, u"21:00:00"_s);
+    confirm(0, 2, QString());
+    EXPECT_EQ(messages.texts(),
+              QStringList({u"今日手动上传已达[2]次，此次上传之后今天将不能再次上传！\r21:00:00 自动备份将被终止！ "
+                           u"现在您真的要上传数据吗？"_s,
+                           u"今日手动上传已达[2]次，此次上传之后今天将不能再次上传！\r 现在您真的要上传数据吗？"_s}));
+}
+
+TEST_F(ManualConfirmation, RefusesWhenTheDayIsUsedUp)
+{
+    EXPECT_FALSE(confirm(1, 2, QString()));
+    EXPECT_FALSE(messages.shown().front().isQuestion);
+    EXPECT_EQ(messages.texts(), QStringList{u"您的当天上传次数已用完！"_s});
+}
+
+TEST(RunCommand, ReportsExitCodeAndMergedOutput)
+{
+    QString output;
+    EXPECT_FALSE(RunCommand(u"sh"_s, {u"-c"_s, u"echo out; echo err >&2; exit 3"_s}, output));
+    EXPECT_EQ(output, u"out\r\nerr\r\n"_s);
+    EXPECT_TRUE(RunCommand(u"sh"_s, {u"-c"_s, u"exit 0"_s}, output));
+    EXPECT_EQ(output, QString());
+}
+
+// Arguments are separate items: a quote or a blank inside one splits nothing.
+TEST(RunCommand, PassesArgumentsUnsplit)
+{
+    QString output;
+    EXPECT_TRUE(RunCommand(u"printf"_s, {u"[%s]"_s, u"pass\"word with blanks"_s}, output));
+    EXPECT_EQ(output, u"[pass\"word with blanks]"_s);
+}
+
+TEST(RunCommand, CountsAToolThatCannotStartAsFailed)
+{
+    QString output;
+    EXPECT_FALSE(RunCommand(u"/nonexistent/bin/gfix"_s, {u"-v"_s}, output));
+    EXPECT_FALSE(output.isEmpty());
+}
+
+} // namespace

@@ -1,0 +1,373 @@
+#include "HostDirectory.h"
+#include "TInternetForm.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QMutex>
+#include <QNetworkProxy>
+#include <QSemaphore>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <functional>
+#include <thread>
+
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+
+namespace {
+
+const QString DownloadFailed = u"下载数据出错!"_s;
+
+// A web server on 127.0.0.1 in a thread of its own, so that it answers
+// while the client holds the test's thread in its own event loop. It reads
+// one request head per connection, records it and sends what the test's
+// answer returns, then closes, or keeps the connection open and silent
+// until the client gives up.
+class TestWebServer
+{
+public:
+    struct Response
+    {
+        QByteArray bytes;
+        bool thenClose = true;
+        // When set, the bytes go in eight pieces this far apart.
+        std::chrono::milliseconds trickle{0};
+    };
+    using Answer = std::function<Response(const QByteArray &requestHead)>;
+
+    explicit TestWebServer(Answer answer)
+        : m_answer(std::move(answer))
+        , m_thread([this] { run(); })
+    {
+        m_ready.acquire();
+    }
+
+    ~TestWebServer()
+    {
+        m_stop = true;
+        m_thread.join();
+    }
+
+    quint16 port() const { return m_port; }
+    QString url(const QString &path) const { return u"http://127.0.0.1:"_s + QString::number(m_port) + path; }
+
+    QByteArrayList requests() const
+    {
+        const QMutexLocker lock(&m_mutex);
+        return m_requests;
+    }
+
+    static Response ok(const QByteArray &body)
+    {
+        return {"HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nContent-Length: "
+                + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body};
+    }
+
+    static Response status(const QByteArray &statusLine, const QByteArray &fields = {})
+    {
+        return {"HTTP/1.1 " + statusLine + "\r\nContent-Length: 0\r\n" + fields + "Connection: close\r\n\r\n"};
+    }
+
+private:
+    void run()
+    {
+        QTcpServer server;
+        server.listen(QHostAddress::LocalHost, 0);
+        m_port = server.serverPort();
+        m_ready.release();
+        while (!m_stop) {
+            if (!server.waitForNewConnection(20))
+                continue;
+            const std::unique_ptr<QTcpSocket> socket(server.nextPendingConnection());
+            QByteArray head;
+            while (!m_stop && !head.contains("\r\n\r\n") && socket->state() == QAbstractSocket::ConnectedState) {
+                socket->waitForReadyRead(20);
+                head += socket->readAll();
+            }
+            {
+                const QMutexLocker lock(&m_mutex);
+                m_requests.append(head);
+            }
+            const Response response = m_answer(head);
+            const qsizetype piece = response.trickle > 0ms ? (response.bytes.size() + 7) / 8 : response.bytes.size();
+            for (qsizetype at = 0; at < response.bytes.size() && !m_stop; at += piece) {
+                if (at > 0)
+                    std::this_thread::sleep_for(response.trickle);
+                socket->write(response.bytes.mid(at, piece));
+                while (socket->bytesToWrite() > 0 && socket->waitForBytesWritten(1000)) { }
+            }
+            if (response.thenClose)
+                socket->disconnectFromHost();
+            while (!m_stop && socket->state() == QAbstractSocket::ConnectedState) {
+                socket->waitForReadyRead(20);
+                socket->readAll();
+            }
+        }
+    }
+
+    Answer m_answer;
+    std::atomic_bool m_stop = false;
+    QSemaphore m_ready;
+    quint16 m_port = 0;
+    mutable QMutex m_mutex;
+    QByteArrayList m_requests;
+    std::thread m_thread;
+};
+
+QByteArray sampleBody(qsizetype size)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (qsizetype i = 0; i < size; ++i)
+        bytes[i] = static_cast<char>((i * 7 + i / 256) % 256);
+    return bytes;
+}
+
+// The field of a request head, by its exact name.
+QByteArray field(const QByteArray &head, const QByteArray &name)
+{
+    for (const QByteArray &line : head.split('\n')) {
+        if (line.startsWith(QByteArray(name + ": ")))
+            return line.mid(name.size() + 2).trimmed();
+    }
+    return {};
+}
+
+QStringList entries(const QString &directory)
+{
+    return QDir(directory).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
+// The request carries the original client's headers, and the body lands
+// on disk as sent, replacing an older file.
+TEST(InternetForm, FetchesTheFileByteExact)
+{
+    for (const qsizetype size : {0, 256, 3 * 1024 * 1024}) {
+        SCOPED_TRACE(size);
+        const QByteArray body = sampleBody(size);
+        const TestWebServer site([&body](const QByteArray &) { return TestWebServer::ok(body); });
+        const HostDirectory dir;
+        dir.writeBytes(u"update/zlkw.exe"_s, "an older download");
+
+        QString message = u"stale"_s;
+        EXPECT_TRUE(
+            TInternetForm(5s).GetHttpFile(dir.filePath(u"update/zlkw.exe"_s), site.url(u"/down/zlkw.exe"_s), message));
+        EXPECT_EQ(message, QString());
+        EXPECT_TRUE(dir.read(u"update/zlkw.exe"_s) == body);
+        EXPECT_EQ(entries(dir.filePath(u"update"_s)), QStringList{u"zlkw.exe"_s});
+        ASSERT_EQ(site.requests().size(), 1);
+        const QByteArray head = site.requests().front();
+        EXPECT_TRUE(head.startsWith("GET /down/zlkw.exe HTTP/1.1\r\n")) << head.toStdString();
+        EXPECT_EQ(field(head, "Accept"), "text/html, */*"_ba);
+        EXPECT_EQ(field(head, "User-Agent"), "Mozilla/3.0 (compatible; Indy Library)"_ba);
+        EXPECT_EQ(field(head, "Host"), QByteArray("127.0.0.1:" + QByteArray::number(site.port())));
+    }
+}
+
+// The time-out bounds silence, not the whole transfer: a slow site that
+// keeps sending is waited for.
+TEST(InternetForm, WaitsForASlowSiteThatKeepsSending)
+{
+    const QByteArray body = sampleBody(80'000);
+    const TestWebServer site([&body](const QByteArray &) {
+        TestWebServer::Response response = TestWebServer::ok(body);
+        response.trickle = 150ms;
+        return response;
+    });
+    const HostDirectory dir;
+    QElapsedTimer elapsed;
+    elapsed.start();
+    QString message;
+    EXPECT_TRUE(TInternetForm(500ms).GetHttpFile(dir.filePath(u"zlkw.exe"_s), site.url(u"/down/zlkw.exe"_s), message));
+    EXPECT_GE(elapsed.elapsed(), 1000);
+    EXPECT_TRUE(dir.read(u"zlkw.exe"_s) == body);
+}
+
+// The vendor's site is reached directly even when the application has a
+// proxy. Qt never sends loopback addresses through a proxy, so the site is
+// addressed as 0.0.0.0 here, which Linux delivers to 127.0.0.1 as well.
+TEST(InternetForm, IgnoresTheApplicationProxy)
+{
+    const TestWebServer site([](const QByteArray &) { return TestWebServer::ok("payload"); });
+    // It would answer every request with an error.
+    const TestWebServer proxy([](const QByteArray &) { return TestWebServer::status("502 Bad Gateway"); });
+    QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::HttpProxy, u"127.0.0.1"_s, proxy.port()));
+    const HostDirectory dir;
+    QString message;
+    const bool fetched = TInternetForm(5s).GetHttpFile(
+        dir.filePath(u"zlkw.exe"_s), u"http://0.0.0.0:"_s + QString::number(site.port()) + u"/down/zlkw.exe"_s,
+        message);
+    QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
+    EXPECT_TRUE(fetched);
+    EXPECT_EQ(dir.read(u"zlkw.exe"_s), "payload"_ba);
+    EXPECT_EQ(site.requests().size(), 1);
+    EXPECT_EQ(proxy.requests(), QByteArrayList());
+}
+
+// The file appears only after a pause once the answer is in, and the call
+// returns only after a second pause; events keep flowing all the while.
+TEST(InternetForm, PausesAroundTheWriteWithEventsFlowing)
+{
+    const TestWebServer site([](const QByteArray &) { return TestWebServer::ok("payload"); });
+    const HostDirectory dir;
+    const QString target = dir.filePath(u"zlkw.exe"_s);
+
+    QElapsedTimer elapsed;
+    elapsed.start();
+    int ticks = 0;
+    qint64 firstSeen = -1;
+    QTimer sampler;
+    QObject::connect(&sampler, &QTimer::timeout, [&] {
+        ++ticks;
+        if (firstSeen < 0 && QFileInfo::exists(target))
+            firstSeen = elapsed.elapsed();
+    });
+    sampler.start(10ms);
+    QString message;
+    EXPECT_TRUE(TInternetForm(5s).GetHttpFile(target, site.url(u"/down/zlkw.exe"_s), message));
+    const qint64 total = elapsed.elapsed();
+
+    EXPECT_GE(firstSeen, 290);
+    EXPECT_GE(total - firstSeen, 250);
+    EXPECT_GE(ticks, 20);
+}
+
+// Whatever goes wrong, the caller gets the one message and finds the
+// target as it was: missing, or with the older file.
+TEST(InternetForm, FailedFetchesLeaveNoFile)
+{
+    quint16 closedPort = 0;
+    {
+        QTcpServer server;
+        server.listen(QHostAddress::LocalHost, 0);
+        closedPort = server.serverPort();
+    }
+    const TestWebServer notFound([](const QByteArray &) { return TestWebServer::status("404 Not Found"); });
+    const TestWebServer serverError(
+        [](const QByteArray &) { return TestWebServer::status("500 Internal Server Error"); });
+    const TestWebServer choices([](const QByteArray &) {
+        return TestWebServer::Response{
+            "HTTP/1.1 300 Multiple Choices\r\nContent-Length: 6\r\nConnection: close\r\n\r\nchoose"};
+    });
+    const TestWebServer silent([](const QByteArray &) { return TestWebServer::Response{{}, false}; });
+    const TestWebServer stalling([](const QByteArray &) {
+        return TestWebServer::Response{"HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\nonly a part", false};
+    });
+    const TestWebServer cutShort([](const QByteArray &) {
+        return TestWebServer::Response{
+            "HTTP/1.1 200 OK\r\nContent-Length: 1000\r\nConnection: close\r\n\r\nonly a part"};
+    });
+    const TestWebServer elsewhere([](const QByteArray &) { return TestWebServer::ok("wrong site"); });
+    const TestWebServer redirecting([&elsewhere](const QByteArray &) {
+        return TestWebServer::status("302 Found", "Location: " + elsewhere.url(u"/down/zlkw.exe"_s).toUtf8() + "\r\n");
+    });
+    const struct
+    {
+        const char *what;
+        QString url;
+        bool endsByTimeOut;
+    } cases[] = {
+        {"not found", notFound.url(u"/down/zlkw.exe"_s), false},
+        {"server error", serverError.url(u"/down/zlkw.exe"_s), false},
+        {"refused", u"http://127.0.0.1:"_s + QString::number(closedPort) + u"/down/zlkw.exe"_s, false},
+        {"never answers", silent.url(u"/down/zlkw.exe"_s), true},
+        {"falls silent in the body", stalling.url(u"/down/zlkw.exe"_s), true},
+        {"body cut short", cutShort.url(u"/down/zlkw.exe"_s), false},
+        {"redirect to another site", redirecting.url(u"/down/zlkw.exe"_s), false},
+        {"no file but a choice", choices.url(u"/down/zlkw.exe"_s), false},
+        {"no http address", u"ftp://127.0.0.1/down/zlkw.exe"_s, false},
+    };
+    for (const auto &c : cases) {
+        for (const bool hadFile : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (hadFile ? ", older file present" : ""));
+            const HostDirectory dir;
+            if (hadFile)
+                dir.writeBytes(u"zlkw.exe"_s, "an older download");
+            QElapsedTimer elapsed;
+            elapsed.start();
+            QString message;
+            EXPECT_FALSE(TInternetForm(500ms).GetHttpFile(dir.filePath(u"zlkw.exe"_s), c.url, message));
+            EXPECT_LT(elapsed.elapsed(), 5000);
+            if (c.endsByTimeOut) {
+                EXPECT_GE(elapsed.elapsed(), 450);
+            }
+            EXPECT_EQ(message, DownloadFailed);
+            EXPECT_EQ(entries(dir.path()), hadFile ? QStringList{u"zlkw.exe"_s} : QStringList());
+            EXPECT_EQ(dir.read(u"zlkw.exe"_s), hadFile ? "an older download"_ba : QByteArray());
+        }
+    }
+    EXPECT_EQ(elsewhere.requests(), QByteArrayList());
+}
+
+// The answer is fine but cannot be stored: the target's folder is missing,
+// is a file, or takes no new files; or the target is a folder itself.
+TEST(InternetForm, UnwritableTargetsFail)
+{
+    const TestWebServer site([](const QByteArray &) { return TestWebServer::ok("payload"); });
+    const HostDirectory dir;
+    dir.writeBytes(u"plain.txt"_s, "a file");
+    QDir(dir.path()).mkpath(u"zlkw.exe"_s);
+    QDir(dir.path()).mkpath(u"locked"_s);
+    QFile::setPermissions(dir.filePath(u"locked"_s), QFile::ReadOwner | QFile::ExeOwner);
+    const QStringList before = entries(dir.path());
+    const struct
+    {
+        const char *what;
+        QString target;
+        bool applies;
+    } cases[] = {
+        {"missing folder", dir.filePath(u"missing/zlkw.exe"_s), true},
+        {"folder is a file", dir.filePath(u"plain.txt/zlkw.exe"_s), true},
+        {"target is a folder", dir.filePath(u"zlkw.exe"_s), true},
+        // The superuser may write into it all the same.
+        {"read-only folder", dir.filePath(u"locked/zlkw.exe"_s), !QFileInfo(dir.filePath(u"locked"_s)).isWritable()},
+        // A folder that takes no new files even from the superuser.
+        {"system folder", u"/proc/zlkw.exe"_s, true},
+    };
+    qsizetype fetches = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!c.applies)
+            continue;
+        ++fetches;
+        QString message;
+        EXPECT_FALSE(TInternetForm(5s).GetHttpFile(c.target, site.url(u"/down/zlkw.exe"_s), message));
+        EXPECT_EQ(message, DownloadFailed);
+        EXPECT_EQ(entries(dir.path()), before);
+        EXPECT_EQ(entries(dir.filePath(u"zlkw.exe"_s)), QStringList());
+        EXPECT_EQ(entries(dir.filePath(u"locked"_s)), QStringList());
+        EXPECT_FALSE(QFileInfo::exists(u"/proc/zlkw.exe"_s));
+    }
+    EXPECT_EQ(site.requests().size(), fetches);
+}
+
+// A redirect within the site is followed, with the cookie the site set on
+// the way; the cookie is kept for the next download too.
+TEST(InternetForm, FollowsRedirectsWithinTheSiteKeepingCookies)
+{
+    const TestWebServer site([](const QByteArray &head) {
+        if (head.startsWith("GET /down/latest.exe "))
+            return TestWebServer::status(
+                "302 Found", "Location: /down/zlkw-3.0.0.19.exe\r\nSet-Cookie: ASPSESSIONID=QX7; path=/\r\n");
+        if (field(head, "Cookie") != "ASPSESSIONID=QX7")
+            return TestWebServer::status("403 Forbidden");
+        return TestWebServer::ok("version 19");
+    });
+    const HostDirectory dir;
+    TInternetForm form(5s);
+    QString message;
+    EXPECT_TRUE(form.GetHttpFile(dir.filePath(u"a.exe"_s), site.url(u"/down/latest.exe"_s), message));
+    EXPECT_EQ(dir.read(u"a.exe"_s), "version 19"_ba);
+    EXPECT_TRUE(form.GetHttpFile(dir.filePath(u"b.exe"_s), site.url(u"/down/zlkw-3.0.0.19.exe"_s), message));
+    EXPECT_EQ(dir.read(u"b.exe"_s), "version 19"_ba);
+    ASSERT_EQ(site.requests().size(), 3);
+    EXPECT_TRUE(site.requests()[1].startsWith("GET /down/zlkw-3.0.0.19.exe HTTP/1.1\r\n"));
+}
+
+} // namespace

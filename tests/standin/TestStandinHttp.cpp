@@ -1,0 +1,214 @@
+#include "HttpServer.h"
+#include "HttpTestClient.h"
+#include "StandinFixture.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QTcpSocket>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+
+namespace {
+
+// The in-process web side over TCP on 127.0.0.1, with a data directory
+// that has download files and, next to them, things that must never be
+// served.
+class StandinHttp : public ::testing::Test
+{
+protected:
+    StandinHttp()
+    {
+        for (int i = 0; i < 1024; ++i)
+            everyByte.append(static_cast<char>(i % 256));
+        QRandomGenerator random(20261211);
+        large.resize(5 * 1024 * 1024);
+        random.fillRange(reinterpret_cast<quint32 *>(large.data()), large.size() / 4);
+
+        data.directory.writeBytes(u"service.db"_s, Secret);
+        data.directory.writeBytes(u"down/setup.exe"_s, everyByte);
+        data.directory.writeBytes(u"down/big.bin"_s, large);
+        data.directory.writeBytes(u"down/empty.dat"_s, {});
+        data.directory.writeBytes(u"down/更新 包.rar"_s, everyByte);
+        data.directory.writeBytes(u"down/a/b"_s, Secret);
+        data.directory.writeBytes(u"down/sub/inner.bin"_s, Secret);
+        QFile::link(data.directory.filePath(u"service.db"_s), data.directory.filePath(u"down/escape.bin"_s));
+    }
+
+    void start(std::chrono::milliseconds requestTimeout = HttpServer::DefaultRequestTimeout)
+    {
+        server = std::make_unique<HttpServer>(data.context.config, data.clock, requestTimeout);
+        server->start(QHostAddress::LocalHost, 0);
+    }
+
+    quint16 port() const { return server->port(); }
+
+    static inline const QByteArray Secret = "not for download";
+
+    StandinFixture data;
+    QByteArray everyByte;
+    QByteArray large;
+    std::unique_ptr<HttpServer> server;
+};
+
+TEST_F(StandinHttp, ServesDownloadFilesByteExact)
+{
+    start();
+    const struct
+    {
+        QByteArray target;
+        QByteArray content;
+    } cases[] = {
+        {"/down/setup.exe", everyByte},
+        {"/down/big.bin", large},
+        {"/down/empty.dat", {}},
+        // "更新 包.rar" in UTF-8, as browsers encode it.
+        {"/down/%E6%9B%B4%E6%96%B0%20%E5%8C%85.rar", everyByte},
+        // Paths compare as on the vendor's Windows server; a query is no part of the name.
+        {"/DOWN/setup.exe?v=3.0.0.19", everyByte},
+    };
+    for (const auto &c : cases) {
+        for (const QByteArray method : {"GET", "HEAD"}) {
+            SCOPED_TRACE(QByteArray(method + ' ' + c.target).toStdString());
+            const HttpTestClient::Reply reply = HttpTestClient::request(port(), method, c.target);
+            EXPECT_EQ(reply.status, 200);
+            EXPECT_EQ(reply.fields.value("content-type"), "application/octet-stream"_ba);
+            EXPECT_EQ(reply.fields.value("content-length"), QByteArray::number(c.content.size()));
+            EXPECT_EQ(reply.fields.value("connection"), "close"_ba);
+            EXPECT_FALSE(reply.fields.value("date").isEmpty());
+            EXPECT_TRUE(reply.body == (method == "GET" ? c.content : QByteArray()));
+        }
+    }
+}
+
+// Whatever the spelling, nothing outside DIR/down/ and nothing but a plain
+// file in it is served; the service answers as if it did not exist.
+TEST_F(StandinHttp, AnswersNotFoundForAnythingElse)
+{
+    start();
+    for (const QByteArray target : {
+             "/down/missing.bin",
+             "/down/../service.db",
+             "/down/%2e%2e%2fservice.db",
+             "/down/%2E%2E/service.db",
+             "/down/..%5cservice.db",
+             "/down/..",
+             "/down/%2e%2e",
+             "/down/a%2fb",
+             "/down/a/b",
+             "/down/sub",
+             "/down/escape.bin",
+             "/down/setup.exe%00.txt",
+             "/down/%ff%fe.bin",
+             "/down/",
+             "/down",
+             "/service.db",
+             "/",
+             "/get.asp",
+         }) {
+        for (const QByteArray method : {"GET", "HEAD"}) {
+            SCOPED_TRACE(QByteArray(method + ' ' + target).toStdString());
+            const HttpTestClient::Reply reply = HttpTestClient::request(port(), method, target);
+            EXPECT_EQ(reply.status, 404);
+            EXPECT_EQ(reply.fields.value("connection"), "close"_ba);
+            EXPECT_EQ(reply.fields.value("content-length"), "14"_ba);
+            EXPECT_EQ(reply.body, method == "GET" ? QByteArray("404 Not Found\n") : QByteArray());
+        }
+    }
+}
+
+TEST_F(StandinHttp, RefusesMalformedAndUnsupportedRequests)
+{
+    start();
+    const struct
+    {
+        QByteArray request;
+        int status;
+    } cases[] = {
+        {"GARBAGE\r\n\r\n", 400},
+        {"GET down/setup.exe HTTP/1.1\r\n\r\n", 400},
+        {"GET http://127.0.0.1/down/setup.exe HTTP/1.1\r\n\r\n", 400},
+        {"GET /down/setup.exe HTTP/2.0\r\n\r\n", 400},
+        {"GET /down/setup.exe  HTTP/1.1\r\n\r\n", 400},
+        {"GET /down/setup.exe HTTP/1.1\r\nHost : 127.0.0.1\r\n\r\n", 400},
+        {"GET /down/setup.exe HTTP/1.1\r\nX-Note: a\r\n folded\r\n\r\n", 400},
+        {"GET /down/setup.exe HTTP/1.1\r\nContent-Length: -1\r\n\r\n", 400},
+        {"GET /down/setup.exe HTTP/1.1\r\nContent-Length: 1\r\nContent-Length: 1\r\n\r\nx", 400},
+        {"GET /down/setup.exe HTTP/1.1\r\nX-Filler: " + QByteArray(9000, 'a') + "\r\n\r\n", 431},
+        {"POST /down/setup.exe HTTP/1.1\r\nContent-Length: 100000\r\n\r\n", 413},
+        {"POST /down/setup.exe HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\n", 501},
+        {"POST /down/setup.exe HTTP/1.1\r\nContent-Length: 3\r\n\r\nabc", 405},
+        {"DELETE /down/setup.exe HTTP/1.1\r\n\r\n", 405},
+        {"POST /get.asp HTTP/1.1\r\nContent-Length: 3\r\n\r\nabc", 404},
+        // Bare line ends and HTTP/1.0 are still understood.
+        {"GET /down/setup.exe HTTP/1.0\n\n", 200},
+        {"GET /down/setup.exe HTTP/1.1\r\nContent-Length: 3\r\n\r\nabc", 200},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.request.left(60).toStdString());
+        const HttpTestClient::Reply reply = HttpTestClient::exchange(port(), c.request);
+        EXPECT_EQ(reply.status, c.status);
+        EXPECT_EQ(reply.fields.value("connection"), "close"_ba);
+        EXPECT_EQ(reply.fields.value("content-length"), QByteArray::number(reply.body.size()));
+        EXPECT_EQ(reply.fields.value("allow"), c.status == 405 ? "GET, HEAD"_ba : ""_ba);
+    }
+}
+
+// A client that connects and says nothing, or stops in the middle of its
+// request, holds only its own connection: others are served meanwhile,
+// and the service gives up on it once the request time-out has passed.
+TEST_F(StandinHttp, StalledClientsBlockNobody)
+{
+    start(2000ms);
+    QElapsedTimer elapsed;
+    elapsed.start();
+    QTcpSocket silent;
+    QTcpSocket partial;
+    for (QTcpSocket *socket : {&silent, &partial}) {
+        socket->connectToHost(u"127.0.0.1"_s, port());
+        ASSERT_TRUE(socket->waitForConnected(10000));
+    }
+    partial.write("GET /down/setup.exe HTTP/1.1\r\nHost: 127.0.0.1\r\n");
+    ASSERT_TRUE(partial.waitForBytesWritten(10000));
+
+    for (int i = 0; i < 3; ++i) {
+        const HttpTestClient::Reply reply = HttpTestClient::request(port(), "GET", "/down/setup.exe");
+        EXPECT_EQ(reply.status, 200);
+        EXPECT_TRUE(reply.body == everyByte);
+    }
+    ASSERT_LT(elapsed.elapsed(), 2000) << "the stalled clients were dropped before the others were served";
+    EXPECT_EQ(silent.state(), QAbstractSocket::ConnectedState);
+    EXPECT_EQ(partial.state(), QAbstractSocket::ConnectedState);
+
+    for (QTcpSocket *socket : {&silent, &partial}) {
+        while (socket->state() == QAbstractSocket::ConnectedState && elapsed.elapsed() < 10000)
+            socket->waitForReadyRead(100);
+        EXPECT_NE(socket->state(), QAbstractSocket::ConnectedState);
+    }
+    EXPECT_GE(elapsed.elapsed(), 1900);
+    EXPECT_EQ(silent.readAll(), QByteArray());
+    EXPECT_EQ(HttpTestClient::parse(partial.readAll()).status, 408);
+}
+
+TEST_F(StandinHttp, StopEndsOpenConnections)
+{
+    start();
+    QTcpSocket silent;
+    silent.connectToHost(u"127.0.0.1"_s, port());
+    ASSERT_TRUE(silent.waitForConnected(10000));
+    // Give the service the moment to accept it.
+    EXPECT_EQ(HttpTestClient::request(port(), "GET", "/down/empty.dat").status, 200);
+    QElapsedTimer elapsed;
+    elapsed.start();
+    server->stop();
+    EXPECT_LT(elapsed.elapsed(), 3000);
+    while (silent.state() == QAbstractSocket::ConnectedState && elapsed.elapsed() < 5000)
+        silent.waitForReadyRead(100);
+    EXPECT_NE(silent.state(), QAbstractSocket::ConnectedState);
+    EXPECT_EQ(silent.readAll(), QByteArray());
+}
+
+} // namespace

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "UploadJobView.h"
+
+#include <QStringList>
+
+// Keeps what an upload job showed, in order, for a test to read.
+class RecordingJobView final : public UploadJobView
+{
+public:
+    void showJobPanel() override { events.append(QStringLiteral("panel")); }
+    void stepProgress() override { ++steps; }
+    void fillProgress() override { events.append(QStringLiteral("full")); }
+    void setInfo(const QString &text) override { infos.append(text); }
+    void setDescription(const QString &text) override { descriptions.append(text); }
+    void balloon(const QString &text) override { balloons.append(text); }
+    void breathe() override { ++breaths; }
+    void pause(int milliseconds) override { pauses.append(milliseconds); }
+    void setBusy(bool busy) override { events.append(busy ? QStringLiteral("busy") : QStringLiteral("idle")); }
+    void reloadUploadLog() override { events.append(QStringLiteral("reload")); }
+    void setHeadline(const std::optional<QString> &title, const QString &message) override
+    {
+        headlineTitle = title;
+        headlineMessage = message;
+    }
+    void endJob() override { events.append(QStringLiteral("end")); }
+
+    QStringList events;
+    QStringList infos;
+    QStringList descriptions;
+    QStringList balloons;
+    QList<int> pauses;
+    int steps = 0;
+    int breaths = 0;
+    std::optional<QString> headlineTitle;
+    QString headlineMessage;
+};
