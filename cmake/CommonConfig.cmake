@@ -28,3 +28,13 @@ target_compile_definitions(zlkw_options INTERFACE
     QT_NO_FOREACH
     QT_USE_QSTRINGBUILDER
     QT_DISABLE_DEPRECATED_UP_TO=0x060400)
+
+# The client loads the 7-Zip library from its own directory; in the build
+# tree it gets Debian's copy beside it, as an installation does.
+set(ZLKW_SYSTEM_7Z_LIBRARY /usr/lib/p7zip/7z.so CACHE FILEPATH "The 7-Zip library placed beside the programs")
+function(zlkw_place_7z_library target)
+    if(EXISTS ${ZLKW_SYSTEM_7Z_LIBRARY})
+        add_custom_command(TARGET ${target} POST_BUILD
+            COMMAND ${CMAKE_COMMAND} -E copy_if_different ${ZLKW_SYSTEM_7Z_LIBRARY} $<TARGET_FILE_DIR:${target}>/7z.so)
+    endif()
+endfunction()

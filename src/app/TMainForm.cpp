@@ -2,6 +2,7 @@
 
 #include "Clock.h"
 #include "Exception.h"
+#include "LogCellDelegate.h"
 #include "PropertyStore.h"
 #include "SvgArt.h"
 #include "TConnectionModule.h"
@@ -107,7 +108,6 @@ void TMainForm::CreateControls()
                   u"#sPanelBottom { background: #C9D6E6; }"
                   u"QTableView { background: #FFFFFF; border: none; selection-background-color: #DCE9F8;"
                   u" selection-color: #1F3A5F; }"
-                  u"QTableView::item { border-right: 1px solid #D5DFEB; padding-left: 3px; }"
                   u"QHeaderView::section { background: rgb(100, 148, 200); color: white; font-weight: bold;"
                   u" border: none; border-right: 1px solid #8FB0D6; padding: 3px; }"
                   u"QStatusBar { background: #E8EEF6; color: #4A5B70; }"
@@ -206,6 +206,7 @@ QTableView *TMainForm::CreateGrid()
     cdsLog = new UploadLogModel(this);
     DBGridEh1 = new QTableView(this);
     DBGridEh1->setModel(cdsLog);
+    DBGridEh1->setItemDelegate(new LogCellDelegate(DBGridEh1));
     DBGridEh1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     DBGridEh1->setSelectionBehavior(QAbstractItemView::SelectRows);
     DBGridEh1->setShowGrid(false);

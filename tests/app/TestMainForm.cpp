@@ -2,6 +2,7 @@
 #include "Exception.h"
 #include "FakeClock.h"
 #include "FakeProgramControl.h"
+#include "FirebirdDatabase.h"
 #include "HostDirectory.h"
 #include "ModalDriver.h"
 #include "RecordingMessageBox.h"
@@ -23,6 +24,8 @@
 #include "ZLKWApplication.h"
 
 #include <QCheckBox>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -370,6 +373,72 @@ TEST_F(MainForm, OpensEvenWhenTheServiceFailsDuringTheStart)
     EXPECT_EQ(reported, QStringList{u"Connection Closed Gracefully."_s});
     EXPECT_EQ(module.ServiceConnection(), nullptr);
     EXPECT_EQ(form->windowTitle(), u"琥珀岗哨--数据保险柜 版本(R):3.0.0.18"_s);
+}
+
+// The whole job through the window: a real database, the real tools and
+// 7-Zip library, the stand-in service.
+class MainFormUpload : public MainForm
+{
+protected:
+    void SetUp() override
+    {
+        MainForm::SetUp();
+        FirebirdDatabase::create(state.LocalDataBaseFile, 1000);
+        QFile::copy(u"/usr/lib/p7zip/7z.so"_s, dir.filePath(u"7z.so"_s));
+        startService();
+    }
+
+    QStringList storedArchives() const
+    {
+        return QDir(service.dataDirectory() + u"/archives/demo"_s).entryList(QDir::Files);
+    }
+};
+
+TEST_F(MainFormUpload, UploadsByHandAfterAskingAndShowsTheNewLog)
+{
+    const auto form = openSignedIn();
+    clock.set(QDateTime::currentDateTime());
+    messages.setNextAnswer(true);
+    form->bbtnBackUpClick();
+    ASSERT_EQ(storedArchives().size(), 1);
+    EXPECT_TRUE(messages.shown().front().isQuestion);
+    EXPECT_EQ(messages.shown().front().text, u"今日上传次数：手动[0]，自动[0]\r现在您真的要上传数据吗？"_s);
+    EXPECT_EQ(form->cdsLog->rowCount(), 1);
+    EXPECT_EQ(form->HandCount, 1);
+    EXPECT_EQ(form->sLabelBackupTitle->text(), u"21:00:00 定时上传数据已开启！"_s);
+    EXPECT_EQ(form->sLabelBackupMsg->text(), u"最近上传时间："_s + form->LastSendDate);
+    EXPECT_EQ(form->TrayIcon1->lastBalloon(), u"数据成功上传！"_s);
+    EXPECT_TRUE(form->sPanelMain->isVisibleTo(form.get()));
+    EXPECT_FALSE(form->sPanelBackUp->isVisibleTo(form.get()));
+    EXPECT_EQ(form->TrayIcon1->animationInterval(), 1000);
+    EXPECT_TRUE(form->tsbtnBackUp->isEnabled());
+    EXPECT_EQ(module.ServiceConnection(), nullptr);
+    EXPECT_TRUE(QDir(form->BackDir).entryList(QDir::Files).isEmpty());
+}
+
+TEST_F(MainFormUpload, RefusesAManualUploadWhenTheDayIsUsedUpWithoutConnecting)
+{
+    const auto form = openSignedIn();
+    clock.set(QDateTime(form->CurService, QTime(12, 0)));
+    form->AutoCount = 1;
+    form->HandCount = 2;
+    form->bbtnBackUpClick();
+    EXPECT_EQ(messages.texts(), QStringList{u"您的当天上传次数已用完！"_s});
+    EXPECT_TRUE(storedArchives().isEmpty());
+}
+
+TEST_F(MainFormUpload, UploadsAutomaticallyOnceTheTimeHasCome)
+{
+    const auto form = openSignedIn();
+    clock.set(QDateTime(QDate::currentDate(), QTime(21, 0, 1)));
+    form->tmrAutoBuckUpTimer();
+    ASSERT_EQ(storedArchives().size(), 1);
+    EXPECT_EQ(form->AutoCount, 1);
+    EXPECT_FALSE(form->IsAutoUploadPending());
+    EXPECT_EQ(form->sLabelBackupTitle->text(), u"今日已上传：手动[0]次，自动[1]次 "_s);
+    EXPECT_TRUE(messages.texts().isEmpty());
+    form->tmrAutoBuckUpTimer();
+    EXPECT_EQ(storedArchives().size(), 1) << "one automatic upload a day";
 }
 
 TEST_F(MainForm, RemembersTheCustomerNameForTheNextStart)

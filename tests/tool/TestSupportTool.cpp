@@ -1,8 +1,12 @@
+#include "FirebirdDatabase.h"
 #include "HostDirectory.h"
 #include "StandinService.h"
+#include "TQivSystem.h"
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -127,6 +131,43 @@ TEST(SupportTool, CallsServerMethodsWithTheClientsSettings)
         = runTool({u"call"_s, u"TClientRule.GetCurDateTime"_s, u"--server"_s, u"127.0.0.1:1"_s}, tool);
     EXPECT_EQ(refused.exitCode, 1);
     EXPECT_EQ(refused.err, u"Socket Error # 10061\r\nConnection refused.\n"_s);
+}
+
+// The upload job without a window, for a server without a desktop.
+TEST(SupportTool, UploadsFromAProgramDirectoryWithoutAWindow)
+{
+    StandinService service;
+    service.addAccount(u"demo"_s, u"demo123"_s, u"50"_s, u"翎舟示范超市"_s);
+    service.start();
+    const HostDirectory dir;
+    const QString tool = dir.filePath(u"zlkw-tool"_s);
+    ASSERT_TRUE(QFile::copy(QStringLiteral(ZLKW_TOOL_BINARY), tool));
+    ASSERT_TRUE(QFile::copy(u"/usr/lib/p7zip/7z.so"_s, dir.filePath(u"7z.so"_s)));
+    FirebirdDatabase::create(dir.filePath(u"Data/SHOP.FDB"_s), 500);
+    dir.writeAnsi(u"System.ini"_s, u"[DataBase]\r\nFile=Data/SHOP.FDB\r\n"_s);
+    dir.writeUtf8(u"zlkw.ini"_s,
+                  u"[Server]\nServer="_s + service.address()
+                      + u"\n[GBAK]\nIsCheckDB=1\n[LOGIN]\nLoginName=demo\nLogoinPassword="_s
+                      + TQivSystem().PowerEncry(u"demo123demo"_s, u"quilt"_s) + u'\n');
+
+    const ToolRun unconfirmed = runTool({u"upload"_s}, tool);
+    EXPECT_EQ(unconfirmed.exitCode, 1);
+    EXPECT_TRUE(unconfirmed.err.contains(u"现在您真的要上传数据吗？ [no"_s)) << unconfirmed.err.toStdString();
+
+    const ToolRun manual = runTool({u"upload"_s, u"--yes"_s}, tool);
+    EXPECT_EQ(manual.exitCode, 0) << manual.err.toStdString();
+    EXPECT_TRUE(manual.out.contains(u"* 数据成功上传！"_s)) << manual.out.toStdString();
+    QThread::msleep(1100); // archive names differ by the second
+
+    const ToolRun automatic = runTool({u"upload"_s, u"--auto"_s}, tool);
+    EXPECT_EQ(automatic.exitCode, 0) << automatic.err.toStdString();
+    const QStringList stored = QDir(service.dataDirectory() + u"/archives/demo"_s).entryList(QDir::Files);
+    ASSERT_EQ(stored.size(), 2);
+    EXPECT_TRUE(stored[0].endsWith(u" SHOP.gbk.7z"_s));
+
+    const ToolRun again = runTool({u"upload"_s, u"--auto"_s}, tool);
+    EXPECT_EQ(again.exitCode, 1) << "one automatic upload a day";
+    EXPECT_TRUE(QDir(dir.filePath(u"BackUp"_s)).entryList(QDir::Files).isEmpty());
 }
 
 } // namespace
