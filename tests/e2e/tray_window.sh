@@ -16,6 +16,7 @@ trap cleanup EXIT
 
 fail() {
     echo "FAIL: $*" >&2
+    cat "$work/zlkw.out" >&2 2>/dev/null || true
     exit 1
 }
 
@@ -30,6 +31,8 @@ wait_for() {
     return 1
 }
 
+# A real X display, whatever platform the other tests run on.
+export QT_QPA_PLATFORM=xcb
 export DISPLAY=":$((100 + RANDOM % 400))"
 Xvfb "$DISPLAY" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
 pids+=($!)
