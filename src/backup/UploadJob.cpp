@@ -85,14 +85,14 @@ bool UploadJob::RunUpload(const QString &uploadType)
     m_seams.view.stepProgress();
     m_seams.view.setInfo(u"上传数据大小验证！"_s);
     m_seams.view.breathe();
-    const std::int64_t size = MegabytesOf(FileSizeOf(m_seams.state.FDBRarPath));
+    const std::int64_t archiveBytes = FileSizeOf(m_seams.state.FDBRarPath);
     const std::int64_t limit = account.currency(0, u"F_LIMITSIZE"_s);
-    if (size > limit) {
+    if (!WithinLimit(archiveBytes, limit)) {
         m_seams.messages.information(u"您上传的文件压缩之后不能超过"_s + currencyText(limit)
                                      + u"MB 。\r联系翎舟软件进行升级！"_s);
         return false;
     }
-    return Upload(uploadType, values, account.text(0, u"f_username"_s), size);
+    return Upload(uploadType, values, account.text(0, u"f_username"_s), MegabytesOf(archiveBytes));
 }
 
 bool UploadJob::Upload(const QString &uploadType, const Values &values, const QString &accountName,
@@ -205,6 +205,11 @@ std::int64_t UploadJob::MegabytesOf(std::int64_t bytes)
     if (twiceRemainder > Megabyte || (twiceRemainder == Megabyte && quotient % 2 != 0))
         ++quotient;
     return quotient;
+}
+
+bool UploadJob::WithinLimit(std::int64_t archiveBytes, std::int64_t limit)
+{
+    return MegabytesOf(archiveBytes) <= limit;
 }
 
 void UploadJob::Announce(const QString &text)

@@ -53,6 +53,9 @@ public:
     // Megabytes of a byte count, four decimals, scaled by 10 000; a half
     // rounds to even.
     static std::int64_t MegabytesOf(std::int64_t bytes);
+    // The size test: the archive's megabytes, rounded as above, at most the
+    // account's limit (a currency value).
+    static bool WithinLimit(std::int64_t archiveBytes, std::int64_t limit);
 
     static const QString ManualType;
     static const QString AutomaticType;

@@ -130,6 +130,25 @@ TEST_F(Snapshot, ReportsAFailedBackupAndKeepsTheCopy)
     EXPECT_TRUE(QFileInfo::exists(state.FBackUpDBPath));
 }
 
+// The tools get their arguments as separate items: a password with a
+// quote and a blank stays one argument.
+TEST_F(Snapshot, GivesTheToolsTheirCommandLinesItemByItem)
+{
+    for (const QString &tool : {u"gfix"_s, u"gbak"_s}) {
+        dir.writeBytes(u"fake/"_s + tool, "#!/bin/sh\nfor a in \"$@\"; do printf '[%s]' \"$a\"; done >> \"$0.args\"\n");
+        QFile::setPermissions(dir.filePath(u"fake/"_s + tool), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    state.Gfix = dir.filePath(u"fake/gfix"_s);
+    state.Gbak = dir.filePath(u"fake/gbak"_s);
+    hostPassword(u"pass\"word x"_s);
+    state.IsCheckDataBase = true;
+    EXPECT_TRUE(snapshot());
+    EXPECT_EQ(QString::fromUtf8(dir.read(u"fake/gfix.args"_s)), u"[-v][-full]["_s + state.FBackUpDBPath + u']');
+    EXPECT_EQ(QString::fromUtf8(dir.read(u"fake/gbak.args"_s)),
+              u"[-backup][-v][-t][-user][SYSDBA][-password][pass\"word x][-ignore]["_s + state.FBackUpDBPath + u"]["_s
+                  + backupFile() + u']');
+}
+
 TEST_F(Snapshot, EndsTheProgramWhenTheDatabaseIsGone)
 {
     QFile::remove(programState.LocalDataBaseFile);

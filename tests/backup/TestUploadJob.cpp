@@ -285,4 +285,20 @@ TEST_F(UploadJobRun, EndsWithThePackingMessageForABrokenLibrary)
     EXPECT_TRUE(workFiles().isEmpty());
 }
 
+// Packing never makes an archive without the database in it.
+TEST_F(UploadJobRun, RefusesToPackAMissingSnapshot)
+{
+    startService();
+    state.FBackUpDBPath = state.BackDir + u"BackUp.qivdb"_s;
+    UploadJob::Values values;
+    try {
+        UploadJob({state, view, messages, program, module, programState, dir.programFile()})
+            .CompressBackUp(false, values);
+        FAIL() << "an archive was made of nothing";
+    } catch (const Exception &error) {
+        EXPECT_EQ(error.message(), u"找不到要压缩的文件："_s + state.FBackUpDBPath);
+    }
+    EXPECT_TRUE(workFiles().isEmpty());
+}
+
 } // namespace

@@ -1,5 +1,6 @@
 #include "CommonUnt.h"
 #include "FakeProgramControl.h"
+#include "FirebirdTools.h"
 #include "HostDirectory.h"
 #include "ProgramState.h"
 #include "RecordingJobView.h"
@@ -7,6 +8,8 @@
 #include "TConnectionModule.h"
 #include "UploadJob.h"
 #include "UploadState.h"
+
+#include <QFile>
 
 #include <gtest/gtest.h>
 
@@ -28,6 +31,41 @@ TEST(UploadRules, RoundsTheArchiveSizeToFourPlacesHalfToEven)
                           Case{3LL * 1024 * Megabyte, 30'720'000}}) {
         EXPECT_EQ(UploadJob::MegabytesOf(c.bytes), c.megabytes) << c.bytes;
     }
+}
+
+// An archive of exactly the limit is sent; 52 bytes more still round to
+// the limit, 53 bytes more do not.
+TEST(UploadRules, AcceptsAnArchiveUpToTheRoundedLimit)
+{
+    constexpr std::int64_t Megabyte = 1024 * 1024;
+    constexpr std::int64_t Limit = 500'000; // 50 MB
+    EXPECT_TRUE(UploadJob::WithinLimit(50 * Megabyte, Limit));
+    EXPECT_TRUE(UploadJob::WithinLimit(50 * Megabyte + 52, Limit));
+    EXPECT_FALSE(UploadJob::WithinLimit(50 * Megabyte + 53, Limit));
+    EXPECT_TRUE(UploadJob::WithinLimit(0, 0));
+    EXPECT_FALSE(UploadJob::WithinLimit(53, 0));
+}
+
+// The installation directory is looked for in a fixed order; each
+// candidate needs both tools.
+TEST(FirebirdTools, TakesTheFirstInstallationThatHasBothTools)
+{
+    const HostDirectory configured;
+    const HostDirectory environment;
+    for (const HostDirectory *instance : {&configured, &environment}) {
+        for (const QString &tool : {u"bin/gfix"_s, u"bin/gbak"_s}) {
+            instance->writeBytes(tool, "#!/bin/sh\n");
+            QFile::setPermissions(instance->filePath(tool), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        }
+    }
+    qputenv("FIREBIRD", QFile::encodeName(environment.path()));
+    EXPECT_EQ(FirebirdTools::instanceDirectory(configured.path()), configured.path());
+    EXPECT_EQ(FirebirdTools::instanceDirectory({}), environment.path());
+    QFile::remove(environment.filePath(u"bin/gbak"_s));
+    EXPECT_EQ(FirebirdTools::instanceDirectory({}), std::optional<QString>(u"/usr/"_s))
+        << "a half installation is skipped";
+    EXPECT_EQ(FirebirdTools::gfix(u"/usr/"_s), u"/usr/bin/gfix"_s);
+    qunsetenv("FIREBIRD");
 }
 
 class ManualConfirmation : public ::testing::Test
