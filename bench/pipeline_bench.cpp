@@ -66,6 +66,7 @@ class PrintedMessages final : public AppMessageBox
 public:
     void information(const QString &text) override { std::printf("message: %s\n", qPrintable(text)); }
     bool question(const QString &, DefaultButton) override { return true; }
+    QString input(const QString &, const QString &, const QString &) override { return {}; }
 };
 
 class NoProgramControl final : public ProgramControl

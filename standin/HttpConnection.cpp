@@ -101,6 +101,7 @@ std::optional<HttpResponse> HttpConnection::answer()
             return HttpResponse::error(408);
     }
     request->body = m_input.left(length);
+    request->peer = m_socket.peerAddress();
     return m_site.respond(*request);
 }
 

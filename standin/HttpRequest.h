@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHostAddress>
 #include <QMap>
 
 #include <optional>
@@ -19,6 +20,8 @@ struct HttpRequest
     // field keeps its values joined by ", " (RFC 9110 §5.3).
     QMap<QByteArray, QByteArray> fields;
     QByteArray body;
+    // Who sent it: the far end of the connection, not any field it sent.
+    QHostAddress peer;
 
     QByteArray field(const QByteArray &lowerCaseName) const { return fields.value(lowerCaseName); }
 

@@ -15,7 +15,7 @@ HttpServer::HttpServer(ServiceConfig config, std::shared_ptr<const ServiceClock>
     : m_config(std::move(config))
     , m_clock(std::move(clock))
     , m_requestTimeout(requestTimeout)
-    , m_site(m_config)
+    , m_site(m_config, *m_clock)
 {
 }
 

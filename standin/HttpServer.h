@@ -12,9 +12,10 @@
 class AcceptThread;
 
 // The web side of the vendor's service, next to the DataSnap server: plain
-// HTTP/1.1 on an address of its own, one request per connection. For now
-// it serves the download files (see DownloadDirectory). Like BackupServer
-// it runs on threads of its own and needs no event loop.
+// HTTP/1.1 on an address of its own, one request per connection. It
+// serves the download files (see DownloadDirectory) and the address
+// service (see AddressService). Like BackupServer it runs on threads of
+// its own and needs no event loop.
 class HttpServer
 {
 public:

@@ -2,11 +2,21 @@
 
 #include "ServiceConfig.h"
 
-HttpSite::HttpSite(const ServiceConfig &config)
+HttpSite::HttpSite(const ServiceConfig &config, const ServiceClock &clock)
     : m_downloads(config.downloadDirectory())
+    , m_addresses(config, clock)
 {
     m_routes.push_back(
         {"/down/", true, [this](const HttpRequest &, const QByteArray &rest) { return m_downloads.get(rest); }});
+    m_routes.push_back({"/get.asp", false, [this](const HttpRequest &request, const QByteArray &) {
+                            return m_addresses.lookUp(request);
+                        }});
+    m_routes.push_back({"/GetIP.asp", false, [this](const HttpRequest &request, const QByteArray &) {
+                            return m_addresses.callerAddress(request);
+                        }});
+    m_routes.push_back({"/update.asp", false, [this](const HttpRequest &request, const QByteArray &) {
+                            return m_addresses.publish(request);
+                        }});
 }
 
 HttpResponse HttpSite::respond(const HttpRequest &request) const

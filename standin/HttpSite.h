@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AddressService.h"
 #include "DownloadDirectory.h"
 #include "HttpRequest.h"
 #include "HttpResponse.h"
@@ -7,6 +8,7 @@
 #include <functional>
 #include <vector>
 
+class ServiceClock;
 struct ServiceConfig;
 
 // What the service's web side answers, by path: a table of routes, each an
@@ -16,7 +18,7 @@ struct ServiceConfig;
 class HttpSite
 {
 public:
-    explicit HttpSite(const ServiceConfig &config);
+    HttpSite(const ServiceConfig &config, const ServiceClock &clock);
     // The routes' handlers point back at this object.
     HttpSite(const HttpSite &) = delete;
     HttpSite &operator=(const HttpSite &) = delete;
@@ -38,5 +40,6 @@ private:
     const Route *route(const QByteArray &path) const;
 
     DownloadDirectory m_downloads;
+    AddressService m_addresses;
     std::vector<Route> m_routes;
 };

@@ -36,6 +36,18 @@ const char *const Tables[] = {
     " F_REMARK TEXT NOT NULL,"
     " F_IP TEXT NOT NULL)",
     "CREATE INDEX IF NOT EXISTS upload_log_user_date ON upload_log (F_USERNAME, F_DATE)",
+    // The address service's entries; published_at as F_DATE.
+    "CREATE TABLE IF NOT EXISTS published_addresses ("
+    " account TEXT NOT NULL PRIMARY KEY COLLATE NOCASE,"
+    " address TEXT NOT NULL,"
+    " file TEXT NOT NULL,"
+    " published_at TEXT NOT NULL)",
+    // In the same statement as the account's removal, so no entry outlives
+    // its account. Replacing an account (INSERT OR REPLACE) fires no delete
+    // trigger while recursive triggers are off, SQLite's default, so a
+    // changed password or limit keeps the entry.
+    "CREATE TRIGGER IF NOT EXISTS accounts_removed AFTER DELETE ON accounts"
+    " BEGIN DELETE FROM published_addresses WHERE account = OLD.name; END",
 };
 
 [[noreturn]] void fail(const QSqlError &error)

@@ -1,5 +1,6 @@
 #include "WidgetMessageBox.h"
 
+#include <QInputDialog>
 #include <QMessageBox>
 
 using namespace Qt::StringLiterals;
@@ -30,4 +31,13 @@ bool WidgetMessageBox::question(const QString &text, DefaultButton defaultButton
     QMessageBox box(QMessageBox::Question, Caption, displayText(text), QMessageBox::Yes | QMessageBox::No);
     box.setDefaultButton(defaultButton == DefaultButton::Yes ? QMessageBox::Yes : QMessageBox::No);
     return box.exec() == QMessageBox::Yes;
+}
+
+QString WidgetMessageBox::input(const QString &caption, const QString &prompt, const QString &defaultText)
+{
+    QInputDialog box;
+    box.setWindowTitle(caption);
+    box.setLabelText(displayText(prompt));
+    box.setTextValue(defaultText);
+    return box.exec() == QDialog::Accepted ? box.textValue() : QString();
 }

@@ -37,6 +37,8 @@ bool ZLKWApplication::notify(QObject *receiver, QEvent *event)
 {
     try {
         return QApplication::notify(receiver, event);
+    } catch (const AbortException &) {
+        // Silent by its nature.
     } catch (const Exception &error) {
         handleError(error);
     } catch (const std::exception &error) {

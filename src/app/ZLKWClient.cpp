@@ -72,7 +72,7 @@ bool ZLKWClient::CheckPlacement()
 bool ZLKWClient::LocateDataBase()
 {
     const TQivAppInfo hostSettings(m_seams.programFile);
-    hostSettings.SetDataBaseFileName(false);
+    hostSettings.SetDataBaseFileName(false, m_seams.messages);
     const QString location = hostSettings.DataBaseFile();
 
     const auto check = LocalDataBaseCheck::of(location, m_state.AppPath);

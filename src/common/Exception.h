@@ -20,3 +20,11 @@ private:
     QString m_message;
     QByteArray m_utf8;
 };
+
+// A silent stop: the user has been told already, or needs no telling. Code
+// that catches errors to report them lets this one pass unreported.
+class AbortException final : public Exception
+{
+public:
+    AbortException();
+};

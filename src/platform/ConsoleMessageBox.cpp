@@ -1,5 +1,9 @@
 #include "ConsoleMessageBox.h"
 
+#include <unistd.h>
+
+#include <cstdio>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -30,4 +34,18 @@ bool ConsoleMessageBox::question(const QString &text, DefaultButton defaultButto
     Q_UNUSED(defaultButton)
     m_stream << consoleText(text) << (m_answerYes ? " [yes]" : " [no: give --yes to answer yes]") << Qt::endl;
     return m_answerYes;
+}
+
+QString ConsoleMessageBox::input(const QString &caption, const QString &prompt, const QString &defaultText)
+{
+    if (!isatty(STDIN_FILENO)) {
+        m_stream << caption << u": "_s << consoleText(prompt) << u" [cancelled: no terminal]"_s << Qt::endl;
+        return {};
+    }
+    m_stream << caption << u": "_s << consoleText(prompt) << u" ["_s << defaultText << u"] "_s << Qt::flush;
+    QTextStream in(stdin);
+    const QString answer = in.readLine();
+    if (answer.isNull())
+        return {};
+    return answer.isEmpty() ? defaultText : answer;
 }

@@ -54,7 +54,7 @@ void TConnectionModule::AppEventsException(const Exception &error)
     if (!m_messages.question(message.text, AppMessageBox::DefaultButton::No))
         return;
     try {
-        TQivAppInfo(m_programFile).SetDataBaseFileName(true);
+        TQivAppInfo(m_programFile).SetDataBaseFileName(true, m_messages);
         ReConnectDataBase();
     } catch (const Exception &again) {
         AppEventsException(again);

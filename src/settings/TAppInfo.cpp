@@ -161,9 +161,42 @@ QString TAppInfo::VendorWebSite() const
     return IniFile(ClientFile()).readString(u"Vendor"_s, u"WebSite"_s);
 }
 
+QString TAppInfo::VendorHostName() const
+{
+    const QString site = VendorWebSite();
+    const QString address = site.isEmpty() ? ServerAddress() : site;
+    const qsizetype colon = address.lastIndexOf(u':');
+    return (colon < 0 ? address : address.left(colon)).trimmed();
+}
+
 std::chrono::milliseconds TAppInfo::NetworkProbeTimeout() const
 {
     return std::chrono::milliseconds(IniFile(ClientFile()).readInteger(u"Vendor"_s, u"ProbeTimeout"_s, 3000));
+}
+
+std::chrono::milliseconds TAppInfo::AddressServiceTimeout() const
+{
+    return std::chrono::milliseconds(IniFile(ClientFile()).readInteger(u"Vendor"_s, u"AddressTimeout"_s, 10000));
+}
+
+QString TAppInfo::TransferDriver() const
+{
+    return IniFile(ClientFile()).readString(u"Transfer"_s, u"Driver"_s, u"QODBC"_s);
+}
+
+QString TAppInfo::TransferOdbcDriver() const
+{
+    return IniFile(ClientFile()).readString(u"Transfer"_s, u"OdbcDriver"_s, u"FreeTDS"_s);
+}
+
+QString TAppInfo::TransferTdsVersion() const
+{
+    return IniFile(ClientFile()).readString(u"Transfer"_s, u"TdsVersion"_s, u"7.4"_s);
+}
+
+std::chrono::milliseconds TAppInfo::TransferLoginTimeout() const
+{
+    return std::chrono::milliseconds(IniFile(ClientFile()).readInteger(u"Transfer"_s, u"LoginTimeout"_s, 10000));
 }
 
 QString TAppInfo::DataSnapUserName() const

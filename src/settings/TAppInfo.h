@@ -51,7 +51,20 @@ public:
     // The vendor's web site, "host:port", that the network probe tries
     // before each sign-in; empty means the backup service's own address.
     QString VendorWebSite() const;
+    // The host part of the vendor's web site (of the service's address
+    // when none is set): what the network message asks the user to open.
+    QString VendorHostName() const;
     std::chrono::milliseconds NetworkProbeTimeout() const;
+    // How long the vendor's address service may stay silent.
+    std::chrono::milliseconds AddressServiceTimeout() const;
+
+    // The transfer database's client: the Qt SQL driver (QODBC; QSQLITE
+    // opens the database name as an SQLite file), the ODBC driver's name
+    // or library path, the TDS protocol version and the login time-out.
+    QString TransferDriver() const;
+    QString TransferOdbcDriver() const;
+    QString TransferTdsVersion() const;
+    std::chrono::milliseconds TransferLoginTimeout() const;
 
     // Built-in values of the original program, kept as settings with those
     // values as defaults. Secrets among them are never logged or shown.

@@ -142,26 +142,27 @@ void TQivAppInfo::setMDIStyle(int value) const
     IniFile(HostFile()).writeInteger(u"Form"_s, u"IsMDI"_s, value);
 }
 
-void TQivAppInfo::SetDataBaseFileName(bool aIsUpdateRemoteIP) const
+void TQivAppInfo::SetDataBaseFileName(bool aIsUpdateRemoteIP, AppMessageBox &aDialogs) const
 {
-    shared().dataBaseFile = TDataBaseFile(CipherKey()).GetDataBaseFileName(HostFile(), DataBase, aIsUpdateRemoteIP);
+    shared().dataBaseFile
+        = TDataBaseFile(FProgramFile, aDialogs).GetDataBaseFileName(HostFile(), DataBase, aIsUpdateRemoteIP);
 }
 
-void TQivAppInfo::SetDataBaseFileNameNoMsgbox(bool aIsUpdateRemoteIP, QString &oMessage) const
+void TQivAppInfo::SetDataBaseFileNameNoMsgbox(bool aIsUpdateRemoteIP, AppMessageBox &aDialogs, QString &oMessage) const
 {
     oMessage.clear();
-    shared().dataBaseFile
-        = TDataBaseFile(CipherKey()).GetDataBaseFileNameNoMsgbox(HostFile(), DataBase, aIsUpdateRemoteIP, oMessage);
+    shared().dataBaseFile = TDataBaseFile(FProgramFile, aDialogs)
+                                .GetDataBaseFileNameNoMsgbox(HostFile(), DataBase, aIsUpdateRemoteIP, oMessage);
 }
 
-void TQivAppInfo::SetHQDataBaseFileName() const
+void TQivAppInfo::SetHQDataBaseFileName(AppMessageBox &aDialogs) const
 {
-    shared().hqDataBaseFile = TDataBaseFile(CipherKey()).GetDataBaseFileName(HostFile(), u"HQ"_s, false);
+    shared().hqDataBaseFile = TDataBaseFile(FProgramFile, aDialogs).GetDataBaseFileName(HostFile(), u"HQ"_s, false);
 }
 
 void TQivAppInfo::GetTransferDataBaseInfo(QString &oDBS, QString &oUser, QString &oPWD, QString &oServer) const
 {
-    TDataBaseFile(CipherKey()).GetTransferDataBaseInfo(HostFile(), oDBS, oUser, oPWD, oServer);
+    TDataBaseFile::GetTransferDataBaseInfo(HostFile(), CipherKey(), oDBS, oUser, oPWD, oServer);
 }
 
 bool TQivAppInfo::GetVersion(QString &oVersion) const

@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QString>
 
+class AppMessageBox;
+
 // Reads the host system's System.ini next to the program: the database
 // account the Firebird tools need and the location of the host database,
 // which is resolved once and shared by every instance for the whole run.
@@ -38,9 +40,11 @@ public:
     int MDIStyle() const;
     void setMDIStyle(int value) const;
 
-    void SetDataBaseFileName(bool aIsUpdateRemoteIP) const;
-    void SetDataBaseFileNameNoMsgbox(bool aIsUpdateRemoteIP, QString &oMessage) const;
-    void SetHQDataBaseFileName() const;
+    // Resolves the host database's location (TDataBaseFile); aDialogs shows
+    // its messages and address prompts.
+    void SetDataBaseFileName(bool aIsUpdateRemoteIP, AppMessageBox &aDialogs) const;
+    void SetDataBaseFileNameNoMsgbox(bool aIsUpdateRemoteIP, AppMessageBox &aDialogs, QString &oMessage) const;
+    void SetHQDataBaseFileName(AppMessageBox &aDialogs) const;
     void GetTransferDataBaseInfo(QString &oDBS, QString &oUser, QString &oPWD, QString &oServer) const;
     bool GetVersion(QString &oVersion) const;
     QString GetAutoUpLoadTime() const;

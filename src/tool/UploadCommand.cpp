@@ -63,7 +63,7 @@ int UploadCommand::run(bool automatic, bool answerYes)
         return 1;
     }
     const TQivAppInfo hostSettings(m_programFile);
-    hostSettings.SetDataBaseFileName(false);
+    hostSettings.SetDataBaseFileName(false, messages);
     const LocalDataBaseCheck check = LocalDataBaseCheck::of(hostSettings.DataBaseFile(), programState.AppPath);
     if (check.verdict != LocalDataBaseCheck::Verdict::Candidate || !QFileInfo(check.candidate).isFile()) {
         messages.information(u"找不到路径："_s + check.candidate + u"文件\r请将本程序放在服务端安装目录下"_s);

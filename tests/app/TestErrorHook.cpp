@@ -17,6 +17,8 @@ TEST(ErrorHook, CatchesWhatEscapesAnEventHandler)
     ZLKWApplication::setErrorHandler([&](const Exception &error) { handled.append(error.message()); });
     QTimer::singleShot(0, [] { throw Exception(u"Socket Error # 10054\r\nConnection reset by peer."_s); });
     QTimer::singleShot(0, [] { throw std::runtime_error("plain"); });
+    // A silent stop is silent here too.
+    QTimer::singleShot(0, [] { throw AbortException(); });
     QTimer::singleShot(20, [] { QCoreApplication::quit(); });
     QCoreApplication::exec();
     EXPECT_EQ(handled, QStringList({u"Socket Error # 10054\r\nConnection reset by peer."_s, u"plain"_s}));

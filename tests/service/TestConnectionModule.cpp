@@ -5,7 +5,9 @@
 #include "ScriptedPeer.h"
 #include "StandinService.h"
 #include "TConnectionModule.h"
+#include "TInternetForm.h"
 #include "TQivAppInfo.h"
+#include "TQivSystem.h"
 
 #include <gtest/gtest.h>
 
@@ -119,6 +121,26 @@ TEST_F(ConnectionModule, ReconnectsWhenTheUserSaysYes)
     module.AppEventsException(Exception(u"Error reading from socket"_s));
     ASSERT_NE(module.ServiceConnection(), nullptr);
     EXPECT_EQ(TQivAppInfo(dir.programFile()).DataBaseFile(), u"Data\\SHOP.FDB"_s) << "the location is resolved again";
+}
+
+// The shop's own machine publishes its address again when the user agrees
+// to reconnect, so the other machines find the database after a change.
+TEST_F(ConnectionModule, PublishesTheShopsAddressOnReconnect)
+{
+    StandinService service;
+    service.addAccount(u"shop01"_s, u"pw1"_s, u"50"_s, u"门店"_s);
+    service.start(true);
+    configure(u"Server="_s + service.address() + u"\n"_s);
+    const auto enciphered = [](const QString &plain) { return TQivSystem().PowerEncry(plain, u"quilt"_s); };
+    dir.writeUtf8(u"System.ini"_s,
+                  u"[DataBase]\nType=2\nFile=Data\\SHOP.FDB\nFile1=/srv/shop.fdb\nID="_s + enciphered(u"shop01"_s)
+                      + u"\nPWD="_s + enciphered(u"pw1"_s) + u"\nPath="_s + enciphered(service.httpBase()) + u"\n"_s);
+
+    messages.setNextAnswer(true);
+    module.AppEventsException(Exception(u"Error reading from socket"_s));
+    ASSERT_NE(module.ServiceConnection(), nullptr);
+    EXPECT_EQ(messages.shown().size(), 1u);
+    EXPECT_EQ(TInternetForm().GetInternetIP(u"shop01"_s, u"pw1"_s, service.httpBase()), u"127.0.0.1:/srv/shop.fdb"_s);
 }
 
 TEST_F(ConnectionModule, TranslatesAFailedReconnectAgain)

@@ -1,22 +1,16 @@
 #include "HostDirectory.h"
 #include "TInternetForm.h"
+#include "TestWebServer.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QMutex>
 #include <QNetworkProxy>
-#include <QSemaphore>
 #include <QTcpServer>
-#include <QTcpSocket>
 #include <QTimer>
 
 #include <gtest/gtest.h>
-
-#include <atomic>
-#include <functional>
-#include <thread>
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
@@ -24,102 +18,6 @@ using namespace std::chrono_literals;
 namespace {
 
 const QString DownloadFailed = u"下载数据出错!"_s;
-
-// A web server on 127.0.0.1 in a thread of its own, so that it answers
-// while the client holds the test's thread in its own event loop. It reads
-// one request head per connection, records it and sends what the test's
-// answer returns, then closes, or keeps the connection open and silent
-// until the client gives up.
-class TestWebServer
-{
-public:
-    struct Response
-    {
-        QByteArray bytes;
-        bool thenClose = true;
-        // When set, the bytes go in eight pieces this far apart.
-        std::chrono::milliseconds trickle{0};
-    };
-    using Answer = std::function<Response(const QByteArray &requestHead)>;
-
-    explicit TestWebServer(Answer answer)
-        : m_answer(std::move(answer))
-        , m_thread([this] { run(); })
-    {
-        m_ready.acquire();
-    }
-
-    ~TestWebServer()
-    {
-        m_stop = true;
-        m_thread.join();
-    }
-
-    quint16 port() const { return m_port; }
-    QString url(const QString &path) const { return u"http://127.0.0.1:"_s + QString::number(m_port) + path; }
-
-    QByteArrayList requests() const
-    {
-        const QMutexLocker lock(&m_mutex);
-        return m_requests;
-    }
-
-    static Response ok(const QByteArray &body)
-    {
-        return {"HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nContent-Length: "
-                + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body};
-    }
-
-    static Response status(const QByteArray &statusLine, const QByteArray &fields = {})
-    {
-        return {"HTTP/1.1 " + statusLine + "\r\nContent-Length: 0\r\n" + fields + "Connection: close\r\n\r\n"};
-    }
-
-private:
-    void run()
-    {
-        QTcpServer server;
-        server.listen(QHostAddress::LocalHost, 0);
-        m_port = server.serverPort();
-        m_ready.release();
-        while (!m_stop) {
-            if (!server.waitForNewConnection(20))
-                continue;
-            const std::unique_ptr<QTcpSocket> socket(server.nextPendingConnection());
-            QByteArray head;
-            while (!m_stop && !head.contains("\r\n\r\n") && socket->state() == QAbstractSocket::ConnectedState) {
-                socket->waitForReadyRead(20);
-                head += socket->readAll();
-            }
-            {
-                const QMutexLocker lock(&m_mutex);
-                m_requests.append(head);
-            }
-            const Response response = m_answer(head);
-            const qsizetype piece = response.trickle > 0ms ? (response.bytes.size() + 7) / 8 : response.bytes.size();
-            for (qsizetype at = 0; at < response.bytes.size() && !m_stop; at += piece) {
-                if (at > 0)
-                    std::this_thread::sleep_for(response.trickle);
-                socket->write(response.bytes.mid(at, piece));
-                while (socket->bytesToWrite() > 0 && socket->waitForBytesWritten(1000)) { }
-            }
-            if (response.thenClose)
-                socket->disconnectFromHost();
-            while (!m_stop && socket->state() == QAbstractSocket::ConnectedState) {
-                socket->waitForReadyRead(20);
-                socket->readAll();
-            }
-        }
-    }
-
-    Answer m_answer;
-    std::atomic_bool m_stop = false;
-    QSemaphore m_ready;
-    quint16 m_port = 0;
-    mutable QMutex m_mutex;
-    QByteArrayList m_requests;
-    std::thread m_thread;
-};
 
 QByteArray sampleBody(qsizetype size)
 {

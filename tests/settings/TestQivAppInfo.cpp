@@ -1,5 +1,6 @@
 #include "Exception.h"
 #include "HostDirectory.h"
+#include "RecordingMessageBox.h"
 #include "TQivAppInfo.h"
 
 #include <gtest/gtest.h>
@@ -61,31 +62,38 @@ TEST_F(QivAppInfoOnHostFile, SharesTheResolvedLocationsBetweenInstances)
     const TQivAppInfo other(dir.programFile());
     EXPECT_EQ(info.DataBaseFile(), QString());
     EXPECT_EQ(other.DataBaseFile(), QString());
-    other.SetDataBaseFileName(false);
-    info.SetHQDataBaseFileName();
+    RecordingMessageBox dialogs;
+    other.SetDataBaseFileName(false, dialogs);
+    info.SetHQDataBaseFileName(dialogs);
     EXPECT_EQ(info.DataBaseFile(), u"D:\\翎舟超市管理系统\\Data\\SHOP.FDB"_s);
     EXPECT_EQ(other.HQDataBaseFile(), u"192.168.0.8:D:\\总部\\HQ.FDB"_s);
 }
 
 TEST_F(QivAppInfoOnHostFile, WritesTheLocationToTheFileButKeepsTheResolvedOne)
 {
-    info.SetDataBaseFileName(false);
+    RecordingMessageBox dialogs;
+    info.SetDataBaseFileName(false, dialogs);
     info.setDataBaseFile(u"E:\\SHOP.FDB"_s);
     EXPECT_EQ(info.DataBaseFile(), u"D:\\翎舟超市管理系统\\Data\\SHOP.FDB"_s);
-    info.SetDataBaseFileName(false);
+    info.SetDataBaseFileName(false, dialogs);
     EXPECT_EQ(info.DataBaseFile(), u"E:\\SHOP.FDB"_s);
 }
 
-TEST(QivAppInfo, ResolvesEveryModeToFileForNow)
+// Without publishing, the modes that hold the database locally give File
+// and ask nobody anything.
+TEST(QivAppInfo, ResolvesTheLocalModesToFile)
 {
     const HostDirectory dir;
     const TQivAppInfo info(dir.programFile());
-    for (const QString &type : {u""_s, u"0"_s, u"1"_s, u"4"_s, u"7"_s}) {
+    RecordingMessageBox dialogs;
+    for (const QString &type : {u""_s, u"0"_s, u"2"_s, u"3"_s, u"7"_s}) {
         dir.writeUtf8(u"System.ini"_s, u"[DataBase]\nType="_s + type + u"\nFile=data\\SHOP.FDB\nFile1=x\n"_s);
         QString message = u"stale"_s;
-        info.SetDataBaseFileNameNoMsgbox(false, message);
+        info.SetDataBaseFileNameNoMsgbox(false, dialogs, message);
         EXPECT_EQ(info.DataBaseFile(), u"data\\SHOP.FDB"_s) << type.toStdString();
         EXPECT_EQ(message, QString());
+        EXPECT_TRUE(dialogs.shown().empty());
+        EXPECT_TRUE(dialogs.inputs().empty());
     }
 }
 

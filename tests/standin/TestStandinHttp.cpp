@@ -107,7 +107,7 @@ TEST_F(StandinHttp, AnswersNotFoundForAnythingElse)
              "/down",
              "/service.db",
              "/",
-             "/get.asp",
+             "/default.asp",
          }) {
         for (const QByteArray method : {"GET", "HEAD"}) {
             SCOPED_TRACE(QByteArray(method + ' ' + target).toStdString());
@@ -142,7 +142,8 @@ TEST_F(StandinHttp, RefusesMalformedAndUnsupportedRequests)
         {"POST /down/setup.exe HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\n", 501},
         {"POST /down/setup.exe HTTP/1.1\r\nContent-Length: 3\r\n\r\nabc", 405},
         {"DELETE /down/setup.exe HTTP/1.1\r\n\r\n", 405},
-        {"POST /get.asp HTTP/1.1\r\nContent-Length: 3\r\n\r\nabc", 404},
+        {"POST /default.asp HTTP/1.1\r\nContent-Length: 3\r\n\r\nabc", 404},
+        {"POST /update.asp HTTP/1.1\r\nContent-Length: 3\r\n\r\nabc", 405},
         // Bare line ends and HTTP/1.0 are still understood.
         {"GET /down/setup.exe HTTP/1.0\n\n", 200},
         {"GET /down/setup.exe HTTP/1.1\r\nContent-Length: 3\r\n\r\nabc", 200},

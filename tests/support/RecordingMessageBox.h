@@ -30,7 +30,28 @@ public:
         return answer;
     }
 
+    // Input boxes take the texts given in advance, and Cancel (an empty
+    // text) when none is left.
+    QString input(const QString &caption, const QString &prompt, const QString &defaultText) override
+    {
+        m_inputs.push_back({caption, prompt, defaultText});
+        if (m_typed.empty())
+            return {};
+        const QString typed = m_typed.front();
+        m_typed.pop_front();
+        return typed;
+    }
+
+    struct Prompted
+    {
+        QString caption;
+        QString prompt;
+        QString defaultText;
+    };
+    const std::vector<Prompted> &inputs() const { return m_inputs; }
+
     void setNextAnswer(bool yes) { m_answers.push_back(yes); }
+    void setNextInput(const QString &typed) { m_typed.push_back(typed); }
     const std::vector<Shown> &shown() const { return m_shown; }
 
     QStringList texts() const
@@ -43,5 +64,7 @@ public:
 
 private:
     std::vector<Shown> m_shown;
+    std::vector<Prompted> m_inputs;
     std::deque<bool> m_answers;
+    std::deque<QString> m_typed;
 };

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QByteArray>
+#include <QNetworkAccessManager>
+#include <QString>
+
+#include <chrono>
+
+// The HTTP client of the vendor's hidden download forms: a GET with the
+// headers the original program sent, direct (never through a proxy),
+// cookies kept for the object's life, redirects followed only to the same
+// scheme, host and port.
+//
+// While it waits the calling thread runs a local event loop without user
+// input: the window keeps painting and timers keep firing, but no click can
+// start a second request in the middle of the first. Use it from the thread
+// that made it.
+class HttpFetch
+{
+public:
+    // aTimeout: how long the site may stay silent (while connecting or
+    // between two pieces of the answer) before the request is abandoned.
+    explicit HttpFetch(std::chrono::milliseconds aTimeout);
+
+    // The body of a 2xx answer to a GET of anUrl (http or https). Throws
+    // Exception with the technical reason otherwise.
+    QByteArray get(const QString &anUrl);
+
+    // Stores aBody as aFileName, creating or replacing it, through a
+    // temporary file beside it, so a failed write never leaves a damaged
+    // file behind. Throws Exception when the file cannot be written.
+    static void save(const QString &aFileName, const QByteArray &aBody);
+    // Waits, keeping events other than user input flowing.
+    static void pause(std::chrono::milliseconds aDelay);
+
+    static constexpr int MaxRedirects = 5;
+
+private:
+    std::chrono::milliseconds FTimeout;
+    QNetworkAccessManager FHttp;
+};

@@ -1,0 +1,112 @@
+#include "TTransferDM.h"
+
+#include "Exception.h"
+#include "OdbcConnectionString.h"
+#include "OffThreadCall.h"
+#include "SqliteGetDate.h"
+#include "TAppInfo.h"
+#include "TQivAppInfo.h"
+
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include <atomic>
+#include <chrono>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString Sqlite = u"QSQLITE"_s;
+
+QString uniqueConnectionName()
+{
+    static std::atomic_int next = 0;
+    return u"transfer-"_s + QString::number(next++);
+}
+
+QSqlQuery prepared(QSqlDatabase &database, const QString &sql, const TTransferDM::Parameters &parameters)
+{
+    QSqlQuery query(database);
+    // Without it the ODBC driver asks for a static cursor, and FreeTDS
+    // wraps even an UPDATE in a server cursor.
+    query.setForwardOnly(true);
+    if (!query.prepare(sql))
+        throw Exception(query.lastError().text());
+    for (const auto &[name, value] : parameters)
+        query.bindValue(name, value);
+    if (!query.exec())
+        throw Exception(query.lastError().text());
+    return query;
+}
+
+int loginSeconds(std::chrono::milliseconds timeout)
+{
+    return std::max(1, static_cast<int>((timeout.count() + 999) / 1000));
+}
+
+} // namespace
+
+TTransferDM::TTransferDM(const QString &programFile)
+{
+    const TAppInfo client(programFile);
+    FSettings.qtDriver = client.TransferDriver();
+    FSettings.odbcDriver = client.TransferOdbcDriver();
+    FSettings.tdsVersion = client.TransferTdsVersion();
+    FSettings.loginTimeout = client.TransferLoginTimeout();
+    TQivAppInfo(programFile)
+        .GetTransferDataBaseInfo(FSettings.database, FSettings.user, FSettings.password, FSettings.server);
+}
+
+int TTransferDM::ExecSQL(const QString &aSql, const Parameters &aParameters) const
+{
+    int changed = 0;
+    withConnection([&](QSqlDatabase &database) { changed = prepared(database, aSql, aParameters).numRowsAffected(); });
+    return changed;
+}
+
+std::vector<QSqlRecord> TTransferDM::OpenSQL(const QString &aSql, const Parameters &aParameters) const
+{
+    std::vector<QSqlRecord> rows;
+    withConnection([&](QSqlDatabase &database) {
+        QSqlQuery query = prepared(database, aSql, aParameters);
+        while (query.next())
+            rows.push_back(query.record());
+    });
+    return rows;
+}
+
+void TTransferDM::withConnection(const std::function<void(QSqlDatabase &)> &aWork) const
+{
+    OffThreadCall::run([this, &aWork] {
+        const QString name = uniqueConnectionName();
+        try {
+            QSqlDatabase database = QSqlDatabase::addDatabase(FSettings.qtDriver, name);
+            open(database);
+            aWork(database);
+        } catch (...) {
+            QSqlDatabase::removeDatabase(name);
+            throw;
+        }
+        QSqlDatabase::removeDatabase(name);
+    });
+}
+
+void TTransferDM::open(QSqlDatabase &aDatabase) const
+{
+    if (!aDatabase.isValid())
+        throw Exception(u"数据库驱动 "_s + FSettings.qtDriver + u" 不可用"_s);
+    if (FSettings.qtDriver == Sqlite) {
+        aDatabase.setDatabaseName(FSettings.database);
+    } else {
+        // Never setUserName()/setPassword(): see OdbcConnectionString.
+        aDatabase.setDatabaseName(OdbcConnectionString::build(FSettings));
+        aDatabase.setConnectOptions(u"SQL_ATTR_LOGIN_TIMEOUT="_s
+                                    + QString::number(loginSeconds(FSettings.loginTimeout)));
+    }
+    if (!aDatabase.open())
+        throw Exception(aDatabase.lastError().text());
+    if (FSettings.qtDriver == Sqlite)
+        SqliteGetDate::registerOn(aDatabase);
+}

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+
+#include <chrono>
+
+// How to reach the vendor's transfer database: the [Transfer] values of the
+// host file and the client's own choice of driver.
+struct TransferConnectionSettings
+{
+    // The Qt SQL driver: QODBC in the field, QSQLITE where the database
+    // name is an SQLite file.
+    QString qtDriver;
+    // The ODBC driver's registered name, or the path of its library.
+    QString odbcDriver;
+    QString tdsVersion;
+    std::chrono::milliseconds loginTimeout{};
+    QString server;
+    QString database;
+    QString user;
+    QString password;
+};

@@ -1,0 +1,69 @@
+#include "AddressService.h"
+
+#include "Account.h"
+#include "AccountStore.h"
+#include "HtmlPage.h"
+#include "HttpQuery.h"
+#include "PublishedAddressStore.h"
+#include "ServiceClock.h"
+#include "ServiceDatabase.h"
+
+using namespace Qt::StringLiterals;
+
+AddressService::AddressService(const ServiceConfig &config, const ServiceClock &clock)
+    : m_config(config)
+    , m_clock(clock)
+{
+}
+
+HttpResponse AddressService::lookUp(const HttpRequest &request) const
+{
+    const std::optional<HttpQuery> query = HttpQuery::parse(request.query);
+    if (!query)
+        return HttpResponse::error(400);
+    ServiceDatabase database(m_config.databasePath());
+    const std::optional<Account> found = account(database, *query);
+    const std::optional<PublishedAddress> entry
+        = found ? PublishedAddressStore(database).find(found->name) : std::nullopt;
+    return HtmlPage::answer(entry ? entry->address + entry->file : QString());
+}
+
+HttpResponse AddressService::callerAddress(const HttpRequest &request) const
+{
+    return HtmlPage::answer(addressText(request.peer));
+}
+
+HttpResponse AddressService::publish(const HttpRequest &request) const
+{
+    const std::optional<HttpQuery> query = HttpQuery::parse(request.query);
+    if (!query)
+        return HttpResponse::error(400);
+    const QString file = query->value(u"File"_s);
+    ServiceDatabase database(m_config.databasePath());
+    const std::optional<Account> found = account(database, *query);
+    // A text no page could carry would break every later look-up.
+    if (!found || !HtmlPage::canCarry(file))
+        return HtmlPage::answer(u"0"_s);
+    if (request.method != "HEAD")
+        PublishedAddressStore(database).publish(found->name, {addressText(request.peer), file, m_clock.now()});
+    return HtmlPage::answer(u"1"_s);
+}
+
+QString AddressService::addressText(const QHostAddress &peer)
+{
+    bool isIPv4 = false;
+    const quint32 ipv4 = peer.toIPv4Address(&isIPv4);
+    return isIPv4 ? QHostAddress(ipv4).toString() : peer.toString();
+}
+
+std::optional<Account> AddressService::account(ServiceDatabase &database, const HttpQuery &query) const
+{
+    const QString name = query.value(u"ClientID"_s);
+    std::optional<Account> found = AccountStore(database).find(name);
+    // The digest is of the cipher text the client signs in with, formed
+    // from the name as given, exactly as at sign-in.
+    if (!found
+        || !found->password.matches(Account::loginCipherText(name, query.value(u"Password"_s), m_config.cipherKey)))
+        return std::nullopt;
+    return found;
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "HttpRequest.h"
+#include "HttpResponse.h"
+#include "ServiceConfig.h"
+
+#include <QHostAddress>
+
+#include <optional>
+
+struct Account;
+class HttpQuery;
+class ServiceClock;
+class ServiceDatabase;
+
+// The vendor's address service, three ASP pages: a shop publishes where it
+// can be reached (the address the service sees it at, followed by the
+// text it sends, typically ':' and its database path), and its other
+// machines look that up by account. Both take the account's name and its
+// plain password, checked against the stored sign-in digest. Every answer
+// is an HtmlPage with status 200, also when the account or password is
+// wrong, as the vendor's pages answer.
+class AddressService
+{
+public:
+    AddressService(const ServiceConfig &config, const ServiceClock &clock);
+
+    // get.asp?ClientID=&Password=: the published address and text, or empty.
+    HttpResponse lookUp(const HttpRequest &request) const;
+    // GetIP.asp: the caller's address.
+    HttpResponse callerAddress(const HttpRequest &request) const;
+    // update.asp?ClientID=&Password=&File=: "1" once stored, else "0". HEAD
+    // is safe in HTTP, so it answers as GET would but stores nothing.
+    HttpResponse publish(const HttpRequest &request) const;
+
+    // IPv4 in dotted form also when it reached a dual-stack socket as an
+    // IPv4-mapped IPv6 address.
+    static QString addressText(const QHostAddress &peer);
+
+private:
+    // The account when the query names it with its password.
+    std::optional<Account> account(ServiceDatabase &database, const HttpQuery &query) const;
+
+    ServiceConfig m_config;
+    const ServiceClock &m_clock;
+};

@@ -1,0 +1,40 @@
+#include "PublishedAddressStore.h"
+
+#include "ServiceDatabase.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Local wall-clock time, as in the upload log.
+const QString DateFormat = u"yyyy-MM-ddTHH:mm:ss.zzz"_s;
+
+} // namespace
+
+PublishedAddressStore::PublishedAddressStore(ServiceDatabase &database)
+    : m_database(database)
+{
+}
+
+void PublishedAddressStore::publish(const QString &account, const PublishedAddress &entry)
+{
+    QSqlQuery query = m_database.prepare(
+        u"INSERT OR REPLACE INTO published_addresses (account, address, file, published_at) VALUES (?, ?, ?, ?)"_s);
+    query.addBindValue(account);
+    query.addBindValue(ServiceDatabase::text(entry.address));
+    query.addBindValue(ServiceDatabase::text(entry.file));
+    query.addBindValue(entry.publishedAt.toString(DateFormat));
+    ServiceDatabase::run(query);
+}
+
+std::optional<PublishedAddress> PublishedAddressStore::find(const QString &account)
+{
+    QSqlQuery query
+        = m_database.prepare(u"SELECT address, file, published_at FROM published_addresses WHERE account = ?"_s);
+    query.addBindValue(account);
+    ServiceDatabase::run(query);
+    if (!query.next())
+        return std::nullopt;
+    return PublishedAddress{query.value(0).toString(), query.value(1).toString(),
+                            QDateTime::fromString(query.value(2).toString(), DateFormat)};
+}

@@ -1,0 +1,124 @@
+#include "Exception.h"
+#include "HostDirectory.h"
+#include "TTransferRule.h"
+#include "TdsResponder.h"
+#include "TransferDataBase.h"
+
+#include <QElapsedTimer>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString Password = u"Secret;1}x"_s;
+const QDateTime LongAgo(QDate(2001, 1, 1), QTime(0, 0));
+
+// The client's own transfer-database code on the field's driver stack
+// (QODBC, unixODBC, FreeTDS) against the project's TDS responder on
+// 127.0.0.1, which records what arrives. It is not SQL Server: these tests
+// show what the client sends and how it reads the answers, not how a real
+// server behaves.
+class TransferRuleAgainstTdsResponder : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        responder.addClient({u"C001"_s, u"pw1"_s, u"10.0.0.1:D:\\a.fdb"_s, LongAgo});
+        useServerPassword(Password);
+    }
+
+    void useServerPassword(const QString &password) const
+    {
+        dir.writeUtf8(u"zlkw.ini"_s,
+                      u"[Transfer]\nDriver=QODBC\nOdbcDriver=FreeTDS\nTdsVersion=7.4\nLoginTimeout=1000\n"_s);
+        dir.writeUtf8(u"System.ini"_s,
+                      u"[Transfer]\nDBS="_s + TransferDataBase::enciphered(u"VendorDB"_s) + u"\nUser="_s
+                          + TransferDataBase::enciphered(u"sa"_s) + u"\nPWD="_s + TransferDataBase::enciphered(password)
+                          + u"\nSERVER="_s
+                          + TransferDataBase::enciphered(u"127.0.0.1,"_s + QString::number(responder.port()))
+                          + u"\n"_s);
+    }
+
+    TdsResponder responder{u"sa"_s, Password, u"VendorDB"_s};
+    HostDirectory dir;
+};
+
+// The login carries the password exactly, and the statements go as
+// prepared executions, never through a server cursor.
+TEST_F(TransferRuleAgainstTdsResponder, PublishesAndReadsWithPreparedStatements)
+{
+    const TTransferRule rule(dir.programFile());
+    QString message = u"stale"_s;
+    EXPECT_TRUE(rule.UpdateIP(u"C001"_s, u"pw1"_s, u"192.0.2.7:/srv/shop data/x.fdb"_s, message));
+    EXPECT_EQ(message, QString());
+    EXPECT_EQ(responder.clients().front().ip, u"192.0.2.7:/srv/shop data/x.fdb"_s);
+    EXPECT_GT(responder.clients().front().lastDateTime, LongAgo);
+    EXPECT_EQ(rule.GetIP(u"C001"_s, u"pw1"_s), u"192.0.2.7:/srv/shop data/x.fdb"_s);
+
+    EXPECT_FALSE(rule.UpdateIP(u"C001"_s, u"wrong"_s, u"192.0.2.8:/y"_s, message));
+    EXPECT_EQ(message, u"更新IP地址信息失败,可能该客户不存在，请检查！"_s);
+    EXPECT_EQ(rule.GetIP(u"C001"_s, u"wrong"_s), QString());
+    EXPECT_EQ(responder.clients().front().ip, u"192.0.2.7:/srv/shop data/x.fdb"_s);
+
+    ASSERT_FALSE(responder.logins().empty());
+    for (const TdsResponder::Login &login : responder.logins()) {
+        EXPECT_EQ(login.user, u"sa"_s);
+        EXPECT_EQ(login.password, Password);
+        EXPECT_EQ(login.database, u"VendorDB"_s);
+    }
+    // Qt's own set-up statement at open goes through a cursor; ours never.
+    QStringList executed;
+    for (qsizetype i = 0; i < responder.procedures().size(); ++i) {
+        if (responder.statements()[i].contains(u"T_CLIENT"_s))
+            executed.append(responder.procedures()[i]);
+    }
+    EXPECT_EQ(executed, QStringList(4, u"sp_prepexec"_s));
+    const std::vector<QStringList> parameters = responder.parameters();
+    EXPECT_TRUE(std::find(parameters.begin(), parameters.end(),
+                          QStringList{u"192.0.2.7:/srv/shop data/x.fdb"_s, u"C001"_s, u"pw1"_s})
+                != parameters.end());
+}
+
+// A failed statement is reported, and the next one gets a fresh connection.
+TEST_F(TransferRuleAgainstTdsResponder, ReportsAnExecutionErrorAndRecovers)
+{
+    const TTransferRule rule(dir.programFile());
+    responder.failNextStatement(u"deadlock victim"_s);
+    QString message;
+    EXPECT_FALSE(rule.UpdateIP(u"C001"_s, u"pw1"_s, u"192.0.2.7:/x"_s, message));
+    EXPECT_TRUE(message.contains(u"deadlock victim"_s)) << message.toStdString();
+    EXPECT_TRUE(rule.UpdateIP(u"C001"_s, u"pw1"_s, u"192.0.2.7:/x"_s, message));
+
+    responder.failNextStatement(u"deadlock victim"_s);
+    EXPECT_THROW(rule.GetIP(u"C001"_s, u"pw1"_s), Exception);
+    EXPECT_EQ(rule.GetIP(u"C001"_s, u"pw1"_s), u"192.0.2.7:/x"_s);
+}
+
+TEST_F(TransferRuleAgainstTdsResponder, ReportsARefusedLogin)
+{
+    useServerPassword(u"not the password"_s);
+    const TTransferRule rule(dir.programFile());
+    QString message;
+    EXPECT_FALSE(rule.UpdateIP(u"C001"_s, u"pw1"_s, u"192.0.2.7:/x"_s, message));
+    EXPECT_TRUE(message.contains(u"Login failed for user 'sa'"_s)) << message.toStdString();
+    EXPECT_THROW(rule.GetIP(u"C001"_s, u"pw1"_s), Exception);
+    EXPECT_EQ(responder.clients().front().ip, u"10.0.0.1:D:\\a.fdb"_s);
+}
+
+// A server that accepts the connection and never answers costs the login
+// time-out, not the program.
+TEST_F(TransferRuleAgainstTdsResponder, GivesUpOnASilentServer)
+{
+    responder.setSilent(true);
+    const TTransferRule rule(dir.programFile());
+    QElapsedTimer elapsed;
+    elapsed.start();
+    QString message;
+    EXPECT_FALSE(rule.UpdateIP(u"C001"_s, u"pw1"_s, u"192.0.2.7:/x"_s, message));
+    EXPECT_FALSE(message.isEmpty());
+    EXPECT_LT(elapsed.elapsed(), 10000);
+}
+
+} // namespace

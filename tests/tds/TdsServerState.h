@@ -1,0 +1,44 @@
+#pragma once
+
+#include "TdsClientTable.h"
+#include "TdsLogin.h"
+#include "TdsTrafficLog.h"
+
+#include <QMutex>
+
+#include <atomic>
+#include <optional>
+
+// Everything the responder's connections share with the test that owns it.
+// Each part guards itself, since the connections run on the responder's
+// thread while the test reads and configures from its own.
+class TdsServerState
+{
+public:
+    enum class LoginVerdict { Accepted, UnknownDatabase, BadCredentials };
+
+    TdsServerState(QString user, QString password, QString database);
+
+    // An empty database in the login means the login's default one.
+    LoginVerdict judge(const TdsLogin &login) const;
+    const QString &database() const { return m_database; }
+
+    TdsClientTable &table() { return m_table; }
+    TdsTrafficLog &log() { return m_log; }
+
+    void failNextStatement(const QString &message);
+    std::optional<QString> takeFailure();
+
+    void setSilent(bool silent) { m_silent = silent; }
+    bool silent() const { return m_silent; }
+
+private:
+    const QString m_user;
+    const QString m_password;
+    const QString m_database;
+    TdsClientTable m_table;
+    TdsTrafficLog m_log;
+    QMutex m_mutex;
+    std::optional<QString> m_failure;
+    std::atomic<bool> m_silent = false;
+};

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "TdsExecutor.h"
+#include "TdsPacketReader.h"
+#include "TdsPacketWriter.h"
+
+#include <QObject>
+
+class QTcpSocket;
+class TdsServerState;
+class TdsTokenWriter;
+
+// One client connection on the responder's thread: PRELOGIN, LOGIN7, then
+// batches, RPCs and attentions until the client goes. Anything it cannot
+// make sense of closes the connection.
+class TdsSession : public QObject
+{
+public:
+    TdsSession(QTcpSocket *socket, TdsServerState &state, QObject *parent);
+
+private:
+    void readMessages();
+    void handle(const TdsMessage &message);
+    void login(const QByteArray &payload);
+    void refuseLogin(TdsTokenWriter &out, const QString &user);
+    void request(const std::optional<QByteArray> &tokens);
+    void reply(const QByteArray &tokens);
+    void close();
+
+    QTcpSocket *m_socket;
+    TdsServerState &m_state;
+    TdsPacketReader m_in;
+    TdsPacketWriter m_out;
+    TdsExecutor m_executor;
+    bool m_loggedIn = false;
+    bool m_closing = false;
+};
