@@ -101,3 +101,11 @@ void HttpFetch::pause(std::chrono::milliseconds aDelay)
     QTimer::singleShot(aDelay, &loop, &QEventLoop::quit);
     loop.exec(WaitFlags);
 }
+
+void HttpFetch::download(const QString &anUrl, const QString &aFileName)
+{
+    const QByteArray body = get(anUrl);
+    pause(SettleDelay);
+    save(aFileName, body);
+    pause(SettleDelay);
+}

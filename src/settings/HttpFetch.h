@@ -32,6 +32,12 @@ public:
     static void save(const QString &aFileName, const QByteArray &aBody);
     // Waits, keeping events other than user input flowing.
     static void pause(std::chrono::milliseconds aDelay);
+    // get() followed by save(), with the pause the original program made
+    // before and after writing the file.
+    void download(const QString &anUrl, const QString &aFileName);
+
+    // The original program pauses this long before and after writing the file.
+    static constexpr std::chrono::milliseconds SettleDelay{300};
 
     static constexpr int MaxRedirects = 5;
 

@@ -16,10 +16,7 @@ bool TInternetForm::GetHttpFile(const QString &aLocalPathName, const QString &aR
 {
     oMsg.clear();
     try {
-        const QByteArray body = FHttp.get(aRemotePathName);
-        HttpFetch::pause(SettleDelay);
-        HttpFetch::save(aLocalPathName, body);
-        HttpFetch::pause(SettleDelay);
+        FHttp.download(aRemotePathName, aLocalPathName);
         return true;
     } catch (const Exception &) {
         oMsg = u"下载数据出错!"_s;

@@ -24,8 +24,6 @@ public:
     QString GetInternetIP(const QString &aID, const QString &aPwd, const QString &aPath);
 
     static constexpr std::chrono::seconds DefaultTimeout{30};
-    // The original program pauses this long before and after writing the file.
-    static constexpr std::chrono::milliseconds SettleDelay{300};
 
 private:
     HttpFetch FHttp;

@@ -81,10 +81,7 @@ bool TSetInternetForm::fetch(const QString &aLocalPathName, const QString &aRemo
         throw AbortException();
     }
     try {
-        const QByteArray body = FHttp.get(aRemotePathName);
-        HttpFetch::pause(SettleDelay);
-        HttpFetch::save(aLocalPathName, body);
-        HttpFetch::pause(SettleDelay);
+        FHttp.download(aRemotePathName, aLocalPathName);
         return true;
     } catch (const Exception &) {
         report(u"网络出错,下载失败。请检查您的电脑是否能正常上网(请打开网址"_s + FWebSiteHost + u"检查能否正常上网)"_s,

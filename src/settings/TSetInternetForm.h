@@ -37,9 +37,6 @@ public:
     bool SetInternetIPNoMsgbox(const QString &aID, const QString &aPwd, const QString &aPath, const QString &aFile,
                                QString &oMessage);
 
-    // The original program pauses this long before and after writing the reply.
-    static constexpr std::chrono::milliseconds SettleDelay{300};
-
 private:
     // oMessage null: failures go to the message box.
     bool fetch(const QString &aLocalPathName, const QString &aRemotePathName, QString *oMessage);
