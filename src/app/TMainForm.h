@@ -32,7 +32,7 @@ class PropertyStore;
 // (TMainForm_status.cpp), the service sign-in (TMainForm_service.cpp), the
 // tray, hiding and exit (TMainForm_tray.cpp), the settings and timers
 // (TMainForm_settings.cpp), the upload job's starters and view
-// (TMainForm_job.cpp).
+// (TMainForm_job.cpp), the update check (TMainForm_update.cpp).
 class TMainForm : public QWidget, public UploadState, private UploadJobView
 {
     Q_OBJECT
@@ -101,9 +101,12 @@ public:
     void tmrHideTimer();
     void tmrJoinServiceTimer();
     void tmrAutoBuckUpTimer();
+    // The update check, each time the window becomes visible.
+    void FormShow();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     void CreateControls();
@@ -136,5 +139,6 @@ private:
     void CloseServiceConnection();
 
     Seams m_seams;
+    bool m_checkingForUpdate = false;
     std::unique_ptr<PropertyStore> cxPropertiesStore1;
 };

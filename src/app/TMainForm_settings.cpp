@@ -61,7 +61,8 @@ void TMainForm::tmrAutoBuckUpTimer()
         AutoCount = 0;
         HandCount = 0;
     }
-    if (!IsAutoUploadPending() || !AutoUploadRule::isDue(now, FGbakTime) || !tsbtnBackUp->isEnabled())
+    if (!IsAutoUploadPending() || !AutoUploadRule::isDue(now, FGbakTime) || !tsbtnBackUp->isEnabled()
+        || m_checkingForUpdate)
         return;
     StartAutomaticUpload();
 }

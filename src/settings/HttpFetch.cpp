@@ -1,7 +1,5 @@
 #include "HttpFetch.h"
 
-#include "Exception.h"
-
 #include <QEventLoop>
 #include <QNetworkCookieJar>
 #include <QNetworkProxy>
@@ -34,6 +32,12 @@ QNetworkRequest requestFor(const QUrl &url)
 
 } // namespace
 
+HttpFetchError::HttpFetchError(Kind aKind, const QString &aMessage)
+    : Exception(aMessage)
+    , FKind(aKind)
+{
+}
+
 HttpFetch::HttpFetch(std::chrono::milliseconds aTimeout)
     : FTimeout(aTimeout)
 {
@@ -48,11 +52,12 @@ QByteArray HttpFetch::get(const QString &anUrl)
 {
     const QUrl url(anUrl);
     if (!url.isValid() || (url.scheme() != u"http"_s && url.scheme() != u"https"_s))
-        throw Exception(u"Not an http address: "_s + anUrl);
+        throw HttpFetchError(HttpFetchError::Kind::Refused, u"Not an http address: "_s + anUrl);
 
     const std::unique_ptr<QNetworkReply> reply(FHttp.get(requestFor(url)));
     QByteArray body;
     bool timedOut = false;
+    bool answered = false;
     QEventLoop loop;
     QTimer silence;
     silence.setSingleShot(true);
@@ -61,12 +66,15 @@ QByteArray HttpFetch::get(const QString &anUrl)
         timedOut = true;
         reply->abort();
     });
-    const auto heard = [&silence] { silence.start(); };
+    const auto heard = [&silence, &answered] {
+        answered = true;
+        silence.start();
+    };
     QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, &silence, heard);
     QObject::connect(reply.get(), &QNetworkReply::redirected, &silence, heard);
-    QObject::connect(reply.get(), &QNetworkReply::readyRead, &silence, [&body, &reply, &silence] {
+    QObject::connect(reply.get(), &QNetworkReply::readyRead, &silence, [&body, &reply, &heard] {
         body += reply->readAll();
-        silence.start();
+        heard();
     });
     QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
     silence.start();
@@ -74,15 +82,22 @@ QByteArray HttpFetch::get(const QString &anUrl)
         loop.exec(WaitFlags);
     body += reply->readAll();
 
+    using enum HttpFetchError::Kind;
+    const HttpFetchError::Kind broken = answered ? Lost : Unreachable;
     if (timedOut)
-        throw Exception(u"No answer from "_s + anUrl);
-    if (reply->error() != QNetworkReply::NoError)
-        throw Exception(reply->errorString());
+        throw HttpFetchError(broken, u"No answer from "_s + anUrl);
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const QString statusText = u"HTTP status "_s + QString::number(status) + u" from "_s + anUrl;
+    if (status == 404 || status == 410)
+        throw HttpFetchError(NotFound, statusText);
+    if (status == 0)
+        throw HttpFetchError(broken, reply->errorString());
     // Only a 2xx answer carries the file; a 3xx that was not followed, for
     // one, carries none.
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (status < 200 || status >= 300)
-        throw Exception(u"HTTP status "_s + QString::number(status) + u" from "_s + anUrl);
+        throw HttpFetchError(Refused, statusText);
+    if (reply->error() != QNetworkReply::NoError)
+        throw HttpFetchError(Lost, reply->errorString());
     return body;
 }
 

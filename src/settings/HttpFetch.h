@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Exception.h"
+
 #include <QByteArray>
 #include <QNetworkAccessManager>
 #include <QString>
@@ -15,6 +17,28 @@
 // input: the window keeps painting and timers keep firing, but no click can
 // start a second request in the middle of the first. Use it from the thread
 // that made it.
+// Why a fetch failed, for callers that tell the user more than "it failed".
+class HttpFetchError final : public Exception
+{
+public:
+    enum class Kind {
+        // No answer at all: refused, unknown host, silent before any header.
+        Unreachable,
+        // The site answered and then broke off, or went silent mid-answer.
+        Lost,
+        // The site has no such file (404, 410).
+        NotFound,
+        // Any other refusal: another status, a bad address.
+        Refused,
+    };
+
+    HttpFetchError(Kind aKind, const QString &aMessage);
+    Kind kind() const noexcept { return FKind; }
+
+private:
+    Kind FKind;
+};
+
 class HttpFetch
 {
 public:
@@ -23,7 +47,7 @@ public:
     explicit HttpFetch(std::chrono::milliseconds aTimeout);
 
     // The body of a 2xx answer to a GET of anUrl (http or https). Throws
-    // Exception with the technical reason otherwise.
+    // HttpFetchError with the technical reason otherwise.
     QByteArray get(const QString &anUrl);
 
     // Stores aBody as aFileName, creating or replacing it, through a

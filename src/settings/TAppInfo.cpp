@@ -242,6 +242,11 @@ QString TAppInfo::SevenZipSha256() const
                     u"496dc455eb5da96b75d3e7148d17a10e3fa2720dfa1a2835efb9a4510ab479f8"_s);
 }
 
+QString TAppInfo::UpdateSha256() const
+{
+    return IniFile(ClientFile()).readString(u"Vendor"_s, u"UpdateSha256"_s).trimmed();
+}
+
 std::chrono::milliseconds TAppInfo::DownloadTimeout() const
 {
     return std::chrono::milliseconds(IniFile(ClientFile()).readInteger(u"Vendor"_s, u"DownloadTimeout"_s, 60000));

@@ -80,6 +80,9 @@ public:
     QString DownloadBase() const;
     QString SevenZipSha256() const;
     std::chrono::milliseconds DownloadTimeout() const;
+    // The SHA-256 a new program must have to be installed by the update
+    // check; empty trusts the information file, but only over HTTPS.
+    QString UpdateSha256() const;
 
     bool GetVersion(QString &oVersion) const;
 

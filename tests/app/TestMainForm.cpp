@@ -16,6 +16,7 @@
 #include "TMainForm.h"
 #include "TQivSystem.h"
 #include "TSetUpForm.h"
+#include "TestWebServer.h"
 #include "TimeEdit.h"
 #include "TrayIcon.h"
 #include "UploadLog.h"
@@ -24,6 +25,7 @@
 #include "ZLKWApplication.h"
 
 #include <QCheckBox>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -33,6 +35,7 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QToolButton>
+#include <QtTest/QTest>
 
 #include <gtest/gtest.h>
 
@@ -64,13 +67,16 @@ protected:
         configure(closedAddress());
     }
 
-    void configure(const QString &address, const QString &extra = {})
+    // The update check finds no site unless vendorKeys name one.
+    void configure(const QString &address, const QString &vendorKeys = {})
     {
-        dir.writeUtf8(u"zlkw.ini"_s,
-                      u"[Server]\nServer="_s + address
-                          + u"\n[GBAK]\nGbakTime=21:00:00\nIsCheckDB=1\n[LOGIN]\nLoginName=demo\n"
-                            u"LogoinPassword="_s
-                          + TQivSystem().PowerEncry(u"demo123demo"_s, u"quilt"_s) + u'\n' + extra);
+        dir.writeUtf8(
+            u"zlkw.ini"_s,
+            u"[Server]\nServer="_s + address
+                + u"\n[GBAK]\nGbakTime=21:00:00\nIsCheckDB=1\n[LOGIN]\nLoginName=demo\n"
+                  u"LogoinPassword="_s
+                + TQivSystem().PowerEncry(u"demo123demo"_s, u"quilt"_s) + u"\n[Vendor]\n"_s
+                + (vendorKeys.isEmpty() ? u"DownloadBase="_s + TestWebServer::closedBase() + u'\n' : vendorKeys));
     }
 
     void startService()
@@ -214,7 +220,9 @@ TEST_F(MainForm, KeepsTryingWhileTheServiceRefusesConnections)
     const auto form = open();
     // The network probe reaches the vendor, the service itself is down.
     const ScriptedPeer website([](ScriptedPeer::Connection &) {});
-    configure(closedAddress(), u"[Vendor]\nWebSite=127.0.0.1:"_s + QString::number(website.port()) + u'\n');
+    configure(closedAddress(),
+              u"WebSite=127.0.0.1:"_s + QString::number(website.port()) + u"\nDownloadBase="_s
+                  + TestWebServer::closedBase() + u'\n');
     form->bbtnJoinServiceClick();
     ASSERT_EQ(messages.texts().size(), 1);
     EXPECT_TRUE(messages.texts().front().startsWith(u"其它错误: \rSocket Error # 10061"_s));
@@ -439,6 +447,44 @@ TEST_F(MainFormUpload, UploadsAutomaticallyOnceTheTimeHasCome)
     EXPECT_TRUE(messages.texts().isEmpty());
     form->tmrAutoBuckUpTimer();
     EXPECT_EQ(storedArchives().size(), 1) << "one automatic upload a day";
+}
+
+// Each time the window shows, the vendor's update information is read;
+// never while a job runs.
+TEST_F(MainForm, OffersANewerVersionEachTimeItShows)
+{
+    const QByteArray newProgram = "#!/bin/sh\necho 9.0\n";
+    const QByteArray digest = QCryptographicHash::hash(newProgram, QCryptographicHash::Sha256);
+    service.start(true);
+    QFile information(service.downloadDirectory() + u"/zlkw.inf"_s);
+    ASSERT_TRUE(information.open(QIODevice::WriteOnly));
+    information.write("[Update]\nVersion=9.0\nFile=zlkw-9.0\nSize=" + QByteArray::number(newProgram.size())
+                      + "\nSha256=" + digest.toHex() + "\n");
+    information.close();
+    QFile download(service.downloadDirectory() + u"/zlkw-9.0"_s);
+    ASSERT_TRUE(download.open(QIODevice::WriteOnly));
+    download.write(newProgram);
+    download.close();
+    dir.writeBytes(u"zlkw"_s, "old program");
+    configure(closedAddress(),
+              u"DownloadBase="_s + service.httpBase() + u"\nUpdateSha256="_s + QString::fromLatin1(digest.toHex()));
+    const QString asked = u"发现新版本 9.0（当前版本 3.0.0.18）。\r是否现在升级？"_s;
+    const auto form = open();
+
+    form->show();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return messages.shown().size() == 1; }, 5000));
+    form->hide();
+    form->tsbtnBackUp->setEnabled(false);
+    form->show();
+    QTest::qWait(300);
+    form->hide();
+    form->tsbtnBackUp->setEnabled(true);
+    messages.setNextAnswer(true);
+    form->show();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return program.restarts == 1; }, 5000));
+
+    EXPECT_EQ(messages.texts(), QStringList({asked, asked}));
+    EXPECT_EQ(QFileInfo(dir.programFile()).size(), newProgram.size());
 }
 
 TEST_F(MainForm, RemembersTheCustomerNameForTheNextStart)

@@ -7,7 +7,6 @@
 #include "TransferDataBase.h"
 
 #include <QDir>
-#include <QTcpServer>
 
 #include <gtest/gtest.h>
 
@@ -21,13 +20,6 @@ const QString ServerPrompt = u"请输入服务端IP地址"_s;
 const QString LocalPrompt = u"请输入本地IP地址"_s;
 const QString NoSuchClient = u"更新IP地址信息失败,可能该客户不存在，请检查！"_s;
 const QString File = u"Data\\SHOP.FDB"_s;
-
-QString closedBase()
-{
-    QTcpServer server;
-    server.listen(QHostAddress::LocalHost, 0);
-    return u"http://127.0.0.1:"_s + QString::number(server.serverPort());
-}
 
 TestWebServer::Response page(const QByteArray &body)
 {
@@ -189,7 +181,7 @@ TEST_F(DataBaseFile, AsksForTheServerWhenTheLookupGivesNothing)
     } cases[] = {
         {"nothing published", nothing.url(QString()), {}},
         {"a reply that is not XML", notXml.url(QString()), {}},
-        {"service unreachable", closedBase(), {NetworkMessage}},
+        {"service unreachable", TestWebServer::closedBase(), {NetworkMessage}},
     };
     for (const auto &c : cases) {
         for (const QString &typed : {u"10.1.1.1"_s, QString()}) {
@@ -220,7 +212,7 @@ TEST_F(DataBaseFile, AsksForTheServerWhenTheLookupGivesNothing)
 
 TEST_F(DataBaseFile, ReportsAFailedPublication)
 {
-    writeHost({u"2"_s, closedBase(), QString(), u"/srv/shop.fdb"_s});
+    writeHost({u"2"_s, TestWebServer::closedBase(), QString(), u"/srv/shop.fdb"_s});
     EXPECT_EQ(resolve(true), File);
     EXPECT_EQ(dialogs.texts(), QStringList{NetworkMessage});
     QString message;
@@ -235,7 +227,7 @@ TEST_F(DataBaseFile, PublishesToTheTransferDataBase)
 {
     transfer.insert({u"shop01"_s, u"pw1"_s, u"old"_s, u"2001-01-01 00:00:00.000"_s});
     const TestWebServer site([](const QByteArray &) { return page(" 203.0.113.5 "); });
-    const QString down = closedBase();
+    const QString down = TestWebServer::closedBase();
     const struct
     {
         const char *what;
@@ -272,7 +264,7 @@ TEST_F(DataBaseFile, PublishesToTheTransferDataBase)
 TEST_F(DataBaseFile, PublishingToTheTransferDataBaseReportsItsOutcomeQuietly)
 {
     transfer.insert({u"shop01"_s, u"pw1"_s, u"old"_s, u"2001-01-01 00:00:00.000"_s});
-    writeHost({u"3"_s, closedBase(), closedBase(), u"/srv/shop.fdb"_s});
+    writeHost({u"3"_s, TestWebServer::closedBase(), TestWebServer::closedBase(), u"/srv/shop.fdb"_s});
     QString message = u"stale"_s;
     dialogs.setNextInput(u"10.3.3.3"_s);
     EXPECT_EQ(resolveQuietly(true, message), File);
@@ -280,7 +272,7 @@ TEST_F(DataBaseFile, PublishingToTheTransferDataBaseReportsItsOutcomeQuietly)
     EXPECT_EQ(transfer.rows()[0].ip, u"10.3.3.3:/srv/shop.fdb"_s);
     EXPECT_EQ(dialogs.inputs().size(), 1u);
 
-    Section unknown{u"3"_s, closedBase(), closedBase(), u"/srv/shop.fdb"_s};
+    Section unknown{u"3"_s, TestWebServer::closedBase(), TestWebServer::closedBase(), u"/srv/shop.fdb"_s};
     unknown.id = u"someone else"_s;
     writeHost(unknown);
     EXPECT_EQ(resolveQuietly(true, message), File);
@@ -314,7 +306,7 @@ TEST_F(DataBaseFile, LooksUpTheTransferDataBase)
     for (const auto &c : cases) {
         for (const bool quiet : {false, true}) {
             SCOPED_TRACE(std::string(c.what) + (quiet ? ", quiet member" : ""));
-            Section section{u"4"_s, closedBase(), QString(), c.file1};
+            Section section{u"4"_s, TestWebServer::closedBase(), QString(), c.file1};
             section.password = c.password;
             writeHost(section, c.transferSection);
             RecordingMessageBox shown;
@@ -337,7 +329,7 @@ TEST_F(DataBaseFile, LooksUpTheTransferDataBase)
 TEST_F(DataBaseFile, TellsWhetherTheServerCanBeReached)
 {
     const TestWebServer site([](const QByteArray &) { return page("203.0.113.5"); });
-    const QString down = closedBase();
+    const QString down = TestWebServer::closedBase();
     const QString withServer = transfer.transferSection();
     const QString withoutServer = u"[Transfer]\nDBS="_s + TransferDataBase::enciphered(u"x"_s) + u"\n"_s;
     const struct
@@ -384,7 +376,7 @@ TEST_F(DataBaseFile, AsksTheAddressServiceForTheOwnAddress)
     EXPECT_EQ(resolver().GetLocalInternetIP(hostFile(), u"DataBase"_s), QString());
     EXPECT_EQ(site.requests().size(), 1) << "no Path, no request";
 
-    writeHost({u"1"_s, closedBase(), QString(), QString()});
+    writeHost({u"1"_s, TestWebServer::closedBase(), QString(), QString()});
     EXPECT_EQ(resolver().GetLocalInternetIP(hostFile(), u"DataBase"_s), QString());
     QString message;
     EXPECT_EQ(resolver().GetLocalInternetIPNoMsgbox(hostFile(), u"DataBase"_s, message), QString());

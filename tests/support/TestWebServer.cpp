@@ -78,3 +78,10 @@ void TestWebServer::run()
         }
     }
 }
+
+QString TestWebServer::closedBase()
+{
+    QTcpServer server;
+    server.listen(QHostAddress::LocalHost, 0);
+    return QStringLiteral("http://127.0.0.1:") + QString::number(server.serverPort());
+}

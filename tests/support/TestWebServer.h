@@ -37,6 +37,8 @@ public:
 
     static Response ok(const QByteArray &body);
     static Response status(const QByteArray &statusLine, const QByteArray &fields = {});
+    // "http://127.0.0.1:<port>" of a port nobody listens on.
+    static QString closedBase();
 
 private:
     void run();

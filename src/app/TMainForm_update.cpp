@@ -1,0 +1,29 @@
+// The update check that runs whenever the window becomes visible.
+#include "AutoUpgrader.h"
+#include "TAppInfo.h"
+#include "TMainForm.h"
+
+#include <QScopedValueRollback>
+#include <QShowEvent>
+#include <QTimer>
+#include <QToolButton>
+
+void TMainForm::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // After the window is on screen, not inside the show: the check waits
+    // on the network with an event loop of its own.
+    QTimer::singleShot(0, this, &TMainForm::FormShow);
+}
+
+void TMainForm::FormShow()
+{
+    // Never in the middle of a job: an upgrade restarts the program. The
+    // automatic upload in turn waits for the check.
+    if (m_checkingForUpdate || !tsbtnBackUp->isEnabled() || !isVisible())
+        return;
+    const QScopedValueRollback checking(m_checkingForUpdate, true);
+    AutoUpgrader(m_seams.messages, m_seams.program,
+                 AutoUpgrader::Settings::of(TAppInfo(m_seams.programFile), m_seams.programFile))
+        .CheckForUpdate();
+}

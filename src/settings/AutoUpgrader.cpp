@@ -1,0 +1,130 @@
+#include "AutoUpgrader.h"
+
+#include "AppMessageBox.h"
+#include "HttpFetch.h"
+#include "ProgramControl.h"
+#include "ProgramFileSwap.h"
+#include "TAppInfo.h"
+#include "UpdateInformation.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+
+#include <utility>
+
+using namespace Qt::StringLiterals;
+
+AutoUpgrader::Settings AutoUpgrader::Settings::of(const TAppInfo &anAppInfo, const QString &aProgramFile)
+{
+    QString version;
+    anAppInfo.GetVersion(version);
+    return {QUrl(anAppInfo.DownloadBase() + u"/down/zlkw.inf"_s),
+            version,
+            QByteArray::fromHex(anAppInfo.UpdateSha256().toLatin1()),
+            anAppInfo.NetworkProbeTimeout(),
+            anAppInfo.DownloadTimeout(),
+            aProgramFile};
+}
+
+AutoUpgrader::AutoUpgrader(AppMessageBox &aMessages, ProgramControl &aProgram, Settings aSettings)
+    : FMessages(aMessages)
+    , FProgram(aProgram)
+    , FSettings(std::move(aSettings))
+{
+}
+
+QString AutoUpgrader::AskText(const UpdateInformation &anUpdate, const QString &aCurrentVersion)
+{
+    QString text = u"发现新版本 "_s + anUpdate.Version + u"（当前版本 "_s + aCurrentVersion + u"）。"_s;
+    if (!anUpdate.Notes.isEmpty())
+        text += u"\r"_s + anUpdate.Notes;
+    return text + u"\r是否现在升级？"_s;
+}
+
+QString AutoUpgrader::NewFileOf(const QString &aProgramFile)
+{
+    return aProgramFile + u".new"_s;
+}
+
+QString AutoUpgrader::BackupFileOf(const QString &aProgramFile)
+{
+    return aProgramFile + u".bak"_s;
+}
+
+AutoUpgrader::Outcome AutoUpgrader::CheckForUpdate()
+{
+    using enum HttpFetchError::Kind;
+    QByteArray text;
+    try {
+        text = HttpFetch(FSettings.ProbeTimeout).get(FSettings.InformationUrl.toString());
+    } catch (const HttpFetchError &error) {
+        if (error.kind() == Unreachable)
+            return Outcome::Unreachable;
+        return Fail(error.kind() == Lost ? ConnectionLostText : NoInformationText);
+    }
+
+    UpdateInformation update;
+    try {
+        update = UpdateInformation::parse(text, FSettings.InformationUrl);
+        if (compareVersions(update.Version, FSettings.CurrentVersion) <= 0)
+            return Outcome::UpToDate;
+    } catch (const Exception &) {
+        return Fail(NoInformationText);
+    }
+
+    const QByteArray expected = ExpectedSha256(update);
+    if (expected.isEmpty())
+        return Outcome::Unverifiable;
+    if (!FMessages.question(AskText(update, FSettings.CurrentVersion), AppMessageBox::DefaultButton::Yes))
+        return Outcome::Declined;
+    return Install(update, expected);
+}
+
+QByteArray AutoUpgrader::ExpectedSha256(const UpdateInformation &anUpdate) const
+{
+    // A pinned value that differs belongs to another release: this one is
+    // not the one the shop's administrator approved.
+    if (!FSettings.PinnedSha256.isEmpty())
+        return FSettings.PinnedSha256 == anUpdate.Sha256 ? anUpdate.Sha256 : QByteArray();
+    return FSettings.InformationUrl.scheme() == u"https"_s ? anUpdate.Sha256 : QByteArray();
+}
+
+AutoUpgrader::Outcome AutoUpgrader::Install(const UpdateInformation &anUpdate, const QByteArray &anExpectedSha256)
+{
+    using enum HttpFetchError::Kind;
+    QByteArray program;
+    try {
+        program = HttpFetch(FSettings.DownloadTimeout).get(anUpdate.File.toString());
+    } catch (const HttpFetchError &error) {
+        switch (error.kind()) {
+        case Unreachable:
+            return Fail(HostUnreachableText);
+        case Lost:
+            return Fail(ConnectionLostText);
+        case NotFound:
+        case Refused:
+            break;
+        }
+        return Fail(FileLostText);
+    }
+    if (program.size() != anUpdate.Size
+        || QCryptographicHash::hash(program, QCryptographicHash::Sha256) != anExpectedSha256)
+        return Fail(VerificationFailedText);
+
+    const QString newFile = NewFileOf(FSettings.ProgramFile);
+    try {
+        HttpFetch::save(newFile, program);
+        swapProgramFile(FSettings.ProgramFile, newFile, BackupFileOf(FSettings.ProgramFile));
+    } catch (const Exception &error) {
+        QFile::remove(newFile);
+        return Fail(InstallFailedText + u"\r"_s + error.message());
+    }
+    FProgram.restart();
+    return Outcome::Upgraded;
+}
+
+AutoUpgrader::Outcome AutoUpgrader::Fail(const QString &aText)
+{
+    FMessages.information(aText);
+    return Outcome::Failed;
+}

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QUrl>
+
+#include <chrono>
+
+class AppMessageBox;
+class ProgramControl;
+class TAppInfo;
+struct UpdateInformation;
+
+// The update check of the main window: reads the vendor's update
+// information file, and when it lists a newer version asks, downloads the
+// new program, checks its size and SHA-256, puts it in the place of the
+// running one (keeping the old one beside it) and restarts. Nothing
+// changes unless every step succeeds.
+//
+// A download is trusted only by a SHA-256 that cannot have been changed on
+// the way: one pinned in the settings, or the information file's when it
+// came over HTTPS. Without either no upgrade is offered.
+class AutoUpgrader
+{
+public:
+    struct Settings
+    {
+        QUrl InformationUrl;
+        QString CurrentVersion;
+        // Empty when none is pinned.
+        QByteArray PinnedSha256;
+        // How long the information file and the program may keep silent.
+        std::chrono::milliseconds ProbeTimeout;
+        std::chrono::milliseconds DownloadTimeout;
+        QString ProgramFile;
+
+        static Settings of(const TAppInfo &anAppInfo, const QString &aProgramFile);
+    };
+
+    enum class Outcome {
+        // The information file's host could not be reached: nothing is said.
+        Unreachable,
+        UpToDate,
+        // A newer version is listed but cannot be verified: nothing is said.
+        Unverifiable,
+        Declined,
+        // The user was told why.
+        Failed,
+        // The new program is in place and the restart was requested.
+        Upgraded,
+    };
+
+    AutoUpgrader(AppMessageBox &aMessages, ProgramControl &aProgram, Settings aSettings);
+
+    Outcome CheckForUpdate();
+
+    static QString AskText(const UpdateInformation &anUpdate, const QString &aCurrentVersion);
+    static inline const QString NoInformationText = QStringLiteral("没有找到升级信息文件，无法检查新版本。");
+    static inline const QString ConnectionLostText = QStringLiteral("与升级服务器的连接中断，程序没有升级。");
+    static inline const QString HostUnreachableText = QStringLiteral("无法连接升级服务器，程序没有升级。");
+    static inline const QString FileLostText = QStringLiteral("升级服务器上找不到新版本的程序文件，程序没有升级。");
+    static inline const QString VerificationFailedText = QStringLiteral("下载的升级文件校验失败，程序没有升级。");
+    static inline const QString InstallFailedText = QStringLiteral("新版本无法替换原程序，程序没有升级。");
+
+    static QString NewFileOf(const QString &aProgramFile);
+    static QString BackupFileOf(const QString &aProgramFile);
+
+private:
+    Outcome Fail(const QString &aText);
+    QByteArray ExpectedSha256(const UpdateInformation &anUpdate) const;
+    Outcome Install(const UpdateInformation &anUpdate, const QByteArray &anExpectedSha256);
+
+    AppMessageBox &FMessages;
+    ProgramControl &FProgram;
+    Settings FSettings;
+};
