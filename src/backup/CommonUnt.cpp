@@ -8,7 +8,11 @@ bool RunCommand(const QString &tool, const QStringList &arguments, QString &outp
     output.clear();
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
-    process.closeWriteChannel();
+    // Nobody can answer a tool's question: gbak on a full disk asks for the
+    // next volume and would wait for ever on an open input. At the end of
+    // its input it gives up and fails. (closeWriteChannel() before start()
+    // leaves the pipe open.)
+    process.setStandardInputFile(QProcess::nullDevice());
     QEventLoop loop;
     QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
     QObject::connect(&process, &QProcess::errorOccurred, &loop, [&loop](QProcess::ProcessError error) {

@@ -63,3 +63,9 @@ void StandinService::stop()
         m_process.waitForFinished();
     }
 }
+
+void StandinService::kill()
+{
+    m_process.kill();
+    m_process.waitForFinished();
+}

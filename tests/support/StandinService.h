@@ -18,6 +18,9 @@ public:
     // With http, the service also serves DIR/down/ over HTTP on a free port.
     void start(bool http = false);
     void stop();
+    // Ends the service at once (SIGKILL), as a crash or a power cut would;
+    // start() serves the same data directory again afterwards.
+    void kill();
 
     quint16 port() const { return m_port; }
     QString httpBase() const { return QStringLiteral("http://127.0.0.1:") + QString::number(m_httpPort); }

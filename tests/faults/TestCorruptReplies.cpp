@@ -1,0 +1,73 @@
+// Replies damaged on their way during a real job of zlkw-tool: a data
+// packet whose bytes were changed, a byte stream that is not the protocol
+// at all. The job ends with a clear message, stores and counts nothing,
+// and the next job over a sound connection counts exactly one.
+#include "FaultRelay.h"
+#include "ShopHost.h"
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int Rows = 3000;
+
+struct DamagedReply
+{
+    const char *name;
+    FaultRelay::Plan plan;
+    // The tool's error output starts with it.
+    QString message;
+};
+
+void PrintTo(const DamagedReply &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+class CorruptReplyFaults : public ::testing::TestWithParam<DamagedReply>
+{
+protected:
+    ShopHost host{Rows};
+};
+
+TEST_P(CorruptReplyFaults, EndsTheJobWithAMessageAndCountsNothing)
+{
+    host.service.start();
+    {
+        FaultRelay relay(host.service.port(), GetParam().plan);
+        host.configure(relay.address());
+        const ToolRun job = host.upload();
+        EXPECT_TRUE(relay.hasStruck());
+        EXPECT_EQ(job.exitCode, 1);
+        EXPECT_TRUE(job.err.startsWith(uploadConfirmed() + GetParam().message)) << job.err.toStdString();
+    }
+    EXPECT_EQ(host.storedFiles(), QStringList());
+    EXPECT_EQ(host.logRows(), 0);
+    EXPECT_EQ(host.workFiles(), QStringList());
+
+    host.configure(host.service.address());
+    const ToolRun next = host.upload();
+    EXPECT_EQ(next.exitCode, 0) << next.err.toStdString();
+    EXPECT_TRUE(next.out.contains(u"今日已上传：手动[1]次，自动[0]次 "_s)) << next.out.toStdString();
+    EXPECT_EQ(host.storedFiles().size(), 1);
+    EXPECT_EQ(host.logRows(), 1);
+}
+
+// The first data packet of the tool's connection is the account's
+// (GetByUserName, the job's first call); its version bytes are damaged.
+// The garbage replaces the service's answer to the upload's first request,
+// after the archive has been made.
+INSTANTIATE_TEST_SUITE_P(
+    Replies, CorruptReplyFaults,
+    ::testing::Values(
+        DamagedReply{"damaged_account_packet", FaultRelay::Plan::corruptReply(QByteArray("\x96\x19\xE0\xBD", 4), 4),
+                     u"备份出错！\nInvalid data packet: version 65535.65535 is not supported (offset 8)\n"_s},
+        DamagedReply{"garbage_instead_of_the_upload_reply",
+                     FaultRelay::Plan::answerGarbage("TUpdateRule.UpdateFile",
+                                                     QByteArray("\x00\xFF\x13\x88 not the protocol \x80\x81", 24)),
+                     u"备份出错！\nUnexpected byte at position: "_s}),
+    [](const auto &test) { return std::string(test.param.name); });
+
+} // namespace

@@ -1,0 +1,162 @@
+// The work directory BackUp/ on a file system that fills up during the
+// job: a real tmpfs of a chosen size mounted there (root only).
+#include "CommonUnt.h"
+#include "FirebirdDatabase.h"
+#include "ShopHost.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int Rows = 20'000;
+constexpr qint64 Page = 4096;
+
+// A tmpfs of `bytes` mounted at a directory for the life of the object, so
+// that a failing test unmounts it as well.
+class TmpfsMount
+{
+public:
+    TmpfsMount(const QString &directory, qint64 bytes)
+        : m_directory(QFile::encodeName(directory))
+    {
+        const QByteArray options = "size=" + QByteArray::number(bytes) + ",mode=0755";
+        if (::mount("tmpfs", m_directory.constData(), "tmpfs", 0, options.constData()) == 0)
+            m_mounted = true;
+        else
+            m_error = QString::fromLocal8Bit(std::strerror(errno));
+    }
+    ~TmpfsMount()
+    {
+        if (m_mounted)
+            ::umount2(m_directory.constData(), MNT_DETACH);
+    }
+    TmpfsMount(const TmpfsMount &) = delete;
+    TmpfsMount &operator=(const TmpfsMount &) = delete;
+
+    bool isMounted() const { return m_mounted; }
+    QString error() const { return m_error; }
+
+private:
+    QByteArray m_directory;
+    bool m_mounted = false;
+    QString m_error;
+};
+
+qint64 roundedToPages(qint64 bytes)
+{
+    return (bytes + Page - 1) / Page * Page;
+}
+
+struct FullDisk
+{
+    const char *name;
+    bool checkDataBase;
+    // Room in BackUp/ beyond the database's own size (negative: less).
+    qint64 roomBeyondTheCopy;
+    int exitCode;
+    // The messages, <db> and <backup> standing for the database and BackUp/.
+    QStringList messages;
+    // What is stored in the end: nothing, or the copy with the remark
+    // of a failed backup.
+    int stored;
+    QString remark;
+};
+
+void PrintTo(const FullDisk &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+class FullDiskFaults : public ::testing::TestWithParam<FullDisk>
+{
+protected:
+    void SetUp() override
+    {
+        if (::geteuid() != 0)
+            GTEST_SKIP() << "mounting a tmpfs needs root; CI runs the tests as root";
+        shop = std::make_unique<ShopHost>(Rows);
+    }
+
+    std::unique_ptr<ShopHost> shop;
+};
+
+// The archive of these 3.5 MB is some 160 KB, gbak's backup some 900 KB: a
+// few pages beyond the copy leave no room for the archive, and 400 KB leave
+// room for the archive but not for gbak's backup.
+TEST_P(FullDiskFaults, EndsWithTheMessageAndLeavesNothingBehind)
+{
+    const FullDisk &c = GetParam();
+    ShopHost &host = *shop;
+    QDir().mkpath(host.backupDirectory());
+    const qint64 databaseBytes = QFileInfo(host.databaseFile()).size();
+    const TmpfsMount full(host.backupDirectory(), roundedToPages(databaseBytes + c.roomBeyondTheCopy));
+    if (!full.isMounted())
+        GTEST_SKIP() << "cannot mount a tmpfs here: " << full.error().toStdString();
+    host.startService(c.checkDataBase);
+
+    const ToolRun job = host.upload();
+    EXPECT_EQ(job.exitCode, c.exitCode) << job.out.toStdString();
+    QString expected = uploadConfirmed() + c.messages.join(u'\n') + u'\n';
+    expected.replace(u"<db>"_s, host.databaseFile()).replace(u"<backup>"_s, host.backupDirectory());
+    EXPECT_EQ(job.err, expected);
+    EXPECT_EQ(host.workFiles(), QStringList());
+    const QStringList stored = host.storedFiles();
+    ASSERT_EQ(stored.size(), c.stored) << stored.join(u", "_s).toStdString();
+    const auto log = host.log();
+    ASSERT_EQ(log.size(), static_cast<std::size_t>(c.stored));
+    if (c.stored == 1) {
+        EXPECT_TRUE(stored.front().endsWith(u" SHOP.FDB.7z"_s)) << stored.front().toStdString();
+        // gfix and gbak have attached to the copy, so its header differs
+        // from the database's; the sales are the same.
+        EXPECT_EQ(host.uploadedRows(stored.front()), FirebirdDatabase::dumpRows(host.databaseFile()));
+        EXPECT_EQ(log.front().remark, c.remark);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, FullDiskFaults,
+    ::testing::Values(
+        FullDisk{"no_room_for_the_copy",
+                 false,
+                 -1024 * 1024,
+                 1,
+                 {u"文件异常:Cannot copy \"<db>\" to \"<backup>/BackUp.qivdb\". "
+                  u"Failure to write block: No space left on device"_s},
+                 0,
+                 {}},
+        FullDisk{"no_room_for_the_archive", false, 2 * Page, 1, {u"压缩文件出现错误:No space left on device"_s}, 0, {}},
+        // gbak gives up (its question for another volume goes
+        // unanswered); the job goes on with the plain copy.
+        FullDisk{"no_room_for_gbaks_backup",
+                 true,
+                 400 * 1024,
+                 0,
+                 {u"备份数据失败！ 将上传备份前的数据"_s, u"失败原因：数据帐户密码有误"_s},
+                 1,
+                 u"备份数据库失败"_s}),
+    [](const auto &test) { return std::string(test.param.name); });
+
+// What gbak does on a full disk, without root: a tool that asks a question
+// reads the end of its input at once, and fails, instead of waiting for an
+// answer that never comes. (timeout only ends the test if it would wait.)
+TEST(ToolInputFaults, AToolAskingAQuestionReadsTheEndOfItsInput)
+{
+    QString output;
+    EXPECT_FALSE(RunCommand(u"timeout"_s,
+                            {u"20"_s, u"sh"_s, u"-c"_s, u"printf 'Name: '; read answer; echo \"[$answer]\"; exit 7"_s},
+                            output));
+    EXPECT_EQ(output, u"Name: []\r\n"_s);
+}
+
+} // namespace

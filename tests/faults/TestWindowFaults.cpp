@@ -1,0 +1,207 @@
+// The window meets a service that misbehaves: a damaged log packet at the
+// start, replies that come too late, a service that never accepts. The
+// real window (offscreen), the real job, the stand-in behind a relay.
+#include "DbxConnection.h"
+#include "FakeClock.h"
+#include "FakeProgramControl.h"
+#include "FaultRelay.h"
+#include "RecordingMessageBox.h"
+#include "ShopHost.h"
+#include "SingleInstanceLock.h"
+#include "TConnectionModule.h"
+#include "TMainForm.h"
+#include "TrayIcon.h"
+#include "UploadLogModel.h"
+#include "ZLKWApplication.h"
+#include "ZLKWClient.h"
+
+#include <QCoreApplication>
+#include <QScopeGuard>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr int Rows = 3000;
+
+// The data-packet signature (0xBDE01996, little-endian): the damage goes
+// right after it, into the packet's version.
+const QByteArray PacketSignature("\x96\x19\xE0\xBD", 4);
+
+class WindowFaults : public ::testing::Test
+{
+protected:
+    // As the program entry leaves a window that started without the service.
+    std::unique_ptr<TMainForm> openOffline()
+    {
+        state.AppPath = host.dir.path();
+        state.LocalDataBaseFile = host.databaseFile();
+        state.SignInStatus = -1;
+        return std::make_unique<TMainForm>(
+            TMainForm::Seams{messages, program, clock, module, state, host.dir.programFile()});
+    }
+
+    ShopHost host{Rows};
+    RecordingMessageBox messages;
+    FakeProgramControl program;
+    FakeClock clock{QDateTime::currentDateTime()};
+    ProgramState state;
+    TConnectionModule module{messages, host.dir.programFile()};
+};
+
+// The log packet of the start arrives damaged: the program's error hook
+// reports it once, the window opens, and the next upload by hand goes
+// through and fills the log.
+TEST_F(WindowFaults, ReportsADamagedLogPacketAtTheStartAndStaysUsable)
+{
+    host.service.start();
+    FaultRelay relay(host.service.port(), FaultRelay::Plan::corruptReply(PacketSignature, 4));
+    host.configure(relay.address());
+    SingleInstanceLock instanceLock(u"ZLKWClient"_s);
+    ZLKWClient client({messages, program, instanceLock, clock, host.dir.programFile()});
+    // The entry installs its module as the error hook; it must not outlive the client.
+    const auto unhook = qScopeGuard([] { ZLKWApplication::setErrorHandler({}); });
+    ASSERT_TRUE(client.Admit());
+    TMainForm *form = client.SignIn();
+    ASSERT_NE(form, nullptr);
+    EXPECT_TRUE(relay.hasStruck());
+    EXPECT_EQ(messages.texts(),
+              QStringList{u"其它错误: \rInvalid data packet: version 65535.65535 is not supported (offset 8)"_s});
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_EQ(form->cdsLog->rowCount(), 0);
+    EXPECT_EQ(client.connectionModule()->ServiceConnection(), nullptr);
+
+    host.configure(host.service.address());
+    messages.setNextAnswer(true);
+    form->bbtnBackUpClick();
+    EXPECT_EQ(host.storedFiles().size(), 1);
+    EXPECT_EQ(host.logRows(), 1);
+    EXPECT_EQ(form->cdsLog->rowCount(), 1);
+    EXPECT_EQ(form->HandCount, 1);
+    EXPECT_EQ(form->TrayIcon1->lastBalloon(), u"数据成功上传！"_s);
+    EXPECT_EQ(host.workFiles(), QStringList());
+}
+
+struct SlowService
+{
+    const char *name;
+    FaultRelay::Plan plan;
+};
+
+void PrintTo(const SlowService &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+// Small time-outs in zlkw.ini; the relay makes the service slower than them.
+class SlowServiceFaults : public WindowFaults, public ::testing::WithParamInterface<SlowService>
+{
+};
+
+// A reply later than the read time-out, at the job's first call or while
+// the archive travels: the time-out ends the wait, the job ends with its
+// message, nothing is stored or counted, and the window is ready again.
+TEST_P(SlowServiceFaults, EndsTheJobWithItsMessageWhenTheReadTimeOutFires)
+{
+    host.service.start();
+    FaultRelay relay(host.service.port(), GetParam().plan);
+    host.configure(relay.address(), false, u"ConnectTimeout=1000\nReadTimeout=1000\n"_s);
+    const auto form = openOffline();
+    messages.setNextAnswer(true);
+    form->bbtnBackUpClick();
+    EXPECT_TRUE(relay.hasStruck());
+    ASSERT_EQ(messages.shown().size(), 2u) << messages.texts().join(u" | "_s).toStdString();
+    EXPECT_TRUE(messages.shown()[0].isQuestion);
+    EXPECT_EQ(messages.shown()[1].text, u"备份出错！"_s);
+    EXPECT_EQ(host.storedFiles(), QStringList());
+    EXPECT_EQ(host.logRows(), 0);
+    EXPECT_EQ(host.workFiles(), QStringList());
+    EXPECT_TRUE(form->tsbtnBackUp->isEnabled());
+    EXPECT_EQ(module.ServiceConnection(), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Waits, SlowServiceFaults,
+    ::testing::Values(SlowService{"reply_after_the_time_out",
+                                  FaultRelay::Plan::delayReply("TClientRule.GetByUserName", 3s)},
+                      SlowService{"upload_stalls", FaultRelay::Plan::holdRequest("TUpdateRule.UpdateFile", 20'000)}),
+    [](const auto &test) { return std::string(test.param.name); });
+
+// A service that never accepts (its listen queue is full): the connect
+// time-out ends the wait with the translated message and the tray notice.
+TEST_F(WindowFaults, GivesUpOnAServiceThatNeverAcceptsAfterTheConnectTimeOut)
+{
+    host.service.start();
+    // Backlog 0 holds one connection; the kernel drops the SYNs of the next.
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    const int filler = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr *>(&address), length), 0);
+    ASSERT_EQ(::listen(listener, 0), 0);
+    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr *>(&address), &length), 0);
+    ASSERT_EQ(::connect(filler, reinterpret_cast<sockaddr *>(&address), length), 0);
+    const QString full = u"127.0.0.1:"_s + QString::number(ntohs(address.sin_port));
+
+    // The network probe reaches the vendor's site; the service does not answer.
+    host.configure(full, false,
+                   u"ConnectTimeout=1000\nReadTimeout=1000\n[Vendor]\nWebSite="_s + host.service.address() + u'\n');
+    const auto form = openOffline();
+    form->bbtnBackUpClick();
+    ::close(filler);
+    ::close(listener);
+    EXPECT_EQ(messages.texts(), QStringList{u"其它错误: \rConnection timeout error"_s});
+    EXPECT_EQ(form->TrayIcon1->lastBalloon(), u"本地网络和服务器不通请检查！"_s);
+    EXPECT_EQ(host.logRows(), 0);
+    EXPECT_TRUE(form->tsbtnBackUp->isEnabled());
+}
+
+// While the job waits for a late reply, the window goes on handling its
+// events: a call queued the moment the relay holds the reply back runs
+// while the connection still waits, not after the time-out.
+// Disabled: every wait of the service connection (DbxSocket's waitFor…
+// calls) blocks the window's thread, so the window freezes for up to
+// [Server] ReadTimeout per call (120 s by default). Enable it once those
+// waits let the window's events run.
+TEST_F(WindowFaults, KeepsHandlingEventsWhileTheJobWaitsForTheService)
+{
+    host.service.start();
+    bool jobRunning = false;
+    bool handled = false;
+    bool handledWhileWaiting = false;
+    QObject receiver;
+    FaultRelay::Plan plan = FaultRelay::Plan::delayReply("TClientRule.GetByUserName", 3s);
+    plan.onFault = [&] {
+        QMetaObject::invokeMethod(
+            &receiver,
+            [&] {
+                handled = true;
+                // Still waiting: the job runs and its connection is open.
+                handledWhileWaiting = jobRunning && module.ServiceConnection() && module.ServiceConnection()->isOpen();
+            },
+            Qt::QueuedConnection);
+    };
+    FaultRelay relay(host.service.port(), plan);
+    host.configure(relay.address(), false, u"ReadTimeout=1000\n"_s);
+    const auto form = openOffline();
+    messages.setNextAnswer(true);
+    jobRunning = true;
+    form->bbtnBackUpClick();
+    jobRunning = false;
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(handled);
+    EXPECT_TRUE(handledWhileWaiting) << "the window handled nothing while it waited for the service";
+}
+
+} // namespace
