@@ -3,6 +3,7 @@
 #include "AppMessageBox.h"
 #include "Exception.h"
 #include "NetworkProbe.h"
+#include "NetworkWaits.h"
 #include "ProgramControl.h"
 #include "ServiceAddress.h"
 #include "TAppInfo.h"
@@ -75,6 +76,8 @@ void TMainForm::bbtnJoinServiceClick()
 
 void TMainForm::tmrJoinServiceTimer()
 {
+    if (NetworkWaits::active())
+        return;
     RejoinService();
 }
 

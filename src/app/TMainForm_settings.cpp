@@ -3,6 +3,7 @@
 #include "AppMessageBox.h"
 #include "AutoUploadRule.h"
 #include "Clock.h"
+#include "NetworkWaits.h"
 #include "ProgramControl.h"
 #include "SplitFileName.h"
 #include "TAppInfo.h"
@@ -62,7 +63,7 @@ void TMainForm::tmrAutoBuckUpTimer()
         HandCount = 0;
     }
     if (!IsAutoUploadPending() || !AutoUploadRule::isDue(now, FGbakTime) || !tsbtnBackUp->isEnabled()
-        || m_checkingForUpdate)
+        || m_checkingForUpdate || NetworkWaits::active())
         return;
     StartAutomaticUpload();
 }

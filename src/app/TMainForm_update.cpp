@@ -1,5 +1,6 @@
 // The update check that runs whenever the window becomes visible.
 #include "AutoUpgrader.h"
+#include "NetworkWaits.h"
 #include "TAppInfo.h"
 #include "TMainForm.h"
 
@@ -18,9 +19,9 @@ void TMainForm::showEvent(QShowEvent *event)
 
 void TMainForm::FormShow()
 {
-    // Never in the middle of a job: an upgrade restarts the program. The
-    // automatic upload in turn waits for the check.
-    if (m_checkingForUpdate || !tsbtnBackUp->isEnabled() || !isVisible())
+    // Never in the middle of a job or a call to the service: an upgrade
+    // restarts the program. The automatic upload in turn waits for the check.
+    if (m_checkingForUpdate || !tsbtnBackUp->isEnabled() || !isVisible() || NetworkWaits::active())
         return;
     const QScopedValueRollback checking(m_checkingForUpdate, true);
     AutoUpgrader(m_seams.messages, m_seams.program,

@@ -1,5 +1,7 @@
 #include "HttpFetch.h"
 
+#include "NetworkWaits.h"
+
 #include <QEventLoop>
 #include <QNetworkCookieJar>
 #include <QNetworkProxy>
@@ -78,8 +80,10 @@ QByteArray HttpFetch::get(const QString &anUrl)
     });
     QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
     silence.start();
-    if (!reply->isFinished())
+    if (!reply->isFinished()) {
+        const NetworkWaits::Scope waiting;
         loop.exec(WaitFlags);
+    }
     body += reply->readAll();
 
     using enum HttpFetchError::Kind;

@@ -1,5 +1,7 @@
 #include "OffThreadCall.h"
 
+#include "NetworkWaits.h"
+
 #include <QEventLoop>
 #include <QThread>
 
@@ -21,7 +23,10 @@ void OffThreadCall::run(const std::function<void()> &work)
     // the loop starts.
     QObject::connect(thread.get(), &QThread::finished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
     thread->start();
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    {
+        const NetworkWaits::Scope waiting;
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    }
     thread->wait();
     if (failure)
         std::rethrow_exception(failure);

@@ -5,6 +5,7 @@
 #include "FirebirdDatabase.h"
 #include "HostDirectory.h"
 #include "ModalDriver.h"
+#include "NetworkWaits.h"
 #include "RecordingMessageBox.h"
 #include "ScriptedPeer.h"
 #include "ServiceConfig.h"
@@ -342,6 +343,13 @@ TEST_F(MainForm, StartsTheAutomaticUploadOnlyOnceItIsDue)
     EXPECT_EQ(state.SignInStatus, beforeSignIn) << "not due yet: no sign-in";
 
     clock.set(QDateTime(today, QTime(21, 0)));
+    {
+        // A tick inside another call's wait on the network leaves it alone.
+        const NetworkWaits::Scope waiting;
+        form->tmrAutoBuckUpTimer();
+        form->tmrJoinServiceTimer();
+        EXPECT_EQ(state.SignInStatus, beforeSignIn) << "a call is waiting: no sign-in";
+    }
     form->tmrAutoBuckUpTimer();
     EXPECT_NE(state.SignInStatus, beforeSignIn) << "due: signed in";
     EXPECT_EQ(module.ServiceConnection(), nullptr);

@@ -1,8 +1,10 @@
 #include "DbxSocket.h"
 
 #include "Exception.h"
+#include "NetworkWaits.h"
 
-#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
 
 using namespace Qt::StringLiterals;
 
@@ -24,11 +26,37 @@ DbxSocket::DbxSocket(std::chrono::milliseconds connectTimeout, std::chrono::mill
 {
 }
 
+template<typename Done>
+DbxSocket::Wait DbxSocket::waitUntil(std::chrono::milliseconds aTimeout, Done done)
+{
+    const NetworkWaits::Scope waiting;
+    QEventLoop loop;
+    QTimer timer;
+    timer.setSingleShot(true);
+    QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+    for (const auto signal : {&QAbstractSocket::connected, &QAbstractSocket::disconnected})
+        QObject::connect(&m_socket, signal, &loop, &QEventLoop::quit);
+    QObject::connect(&m_socket, &QIODevice::readyRead, &loop, &QEventLoop::quit);
+    QObject::connect(&m_socket, &QIODevice::bytesWritten, &loop, &QEventLoop::quit);
+    QObject::connect(&m_socket, &QAbstractSocket::errorOccurred, &loop, &QEventLoop::quit);
+    timer.start(aTimeout);
+    while (!done()) {
+        if (m_socket.state() == QAbstractSocket::UnconnectedState)
+            return Wait::Broken;
+        if (!timer.isActive())
+            return Wait::TimedOut;
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    }
+    return Wait::Done;
+}
+
 void DbxSocket::connectTo(const QString &host, quint16 port)
 {
     m_socket.connectToHost(host, port);
-    if (!m_socket.waitForConnected(static_cast<int>(m_connectTimeout.count())))
-        fail("connect");
+    const Wait wait
+        = waitUntil(m_connectTimeout, [this] { return m_socket.state() == QAbstractSocket::ConnectedState; });
+    if (wait != Wait::Done)
+        fail("connect", wait);
     // The protocol is one small request, one reply: Nagle's algorithm with
     // delayed acknowledgements would stall every round trip.
     m_socket.setSocketOption(QAbstractSocket::LowDelayOption, 1);
@@ -38,13 +66,9 @@ void DbxSocket::write(const QByteArray &bytes)
 {
     if (m_socket.write(bytes) != bytes.size())
         fail("write");
-    QElapsedTimer elapsed;
-    elapsed.start();
-    while (m_socket.bytesToWrite() > 0) {
-        const qint64 left = m_readTimeout.count() - elapsed.elapsed();
-        if (left <= 0 || !m_socket.waitForBytesWritten(static_cast<int>(left)))
-            fail("write");
-    }
+    const Wait wait = waitUntil(m_readTimeout, [this] { return m_socket.bytesToWrite() == 0; });
+    if (wait != Wait::Done)
+        fail("write", wait);
 }
 
 void DbxSocket::close()
@@ -95,17 +119,19 @@ QByteArray DbxSocket::take(std::int64_t count)
 
 void DbxSocket::fill()
 {
-    if (m_socket.bytesAvailable() == 0 && !m_socket.waitForReadyRead(static_cast<int>(m_readTimeout.count())))
-        fail("read");
+    const Wait wait = waitUntil(m_readTimeout, [this] { return m_socket.bytesAvailable() > 0; });
+    if (wait != Wait::Done)
+        fail("read", wait);
     m_buffer = m_socket.read(ReadChunk);
     m_bufferPosition = 0;
     if (m_buffer.isEmpty())
         fail("read");
 }
 
-void DbxSocket::fail(const char *phase)
+void DbxSocket::fail(const char *phase, Wait wait)
 {
-    const QAbstractSocket::SocketError error = m_socket.error();
+    const QAbstractSocket::SocketError error
+        = wait == Wait::TimedOut ? QAbstractSocket::SocketTimeoutError : m_socket.error();
     const bool connecting = qstrcmp(phase, "connect") == 0;
     m_socket.abort();
     switch (error) {

@@ -6,9 +6,10 @@
 
 #include <chrono>
 
-// The TCP transport of a DataSnap connection, blocking like the Delphi
-// client's Indy socket, with a connect and a read time-out so that a dead
-// peer cannot hang the program. Failures throw Exception with the texts a
+// The TCP transport of a DataSnap connection, blocking its caller like the
+// Delphi client's Indy socket, with a connect and a read time-out so that a
+// dead peer cannot hang the program. While it waits, events other than user
+// input keep running (see NetworkWaits), so the window stays alive. Failures throw Exception with the texts a
 // Delphi client shows (Indy's "Socket Error # n" + CR LF + text, using the
 // Windows socket error numbers), since the error translation matches on them.
 class DbxSocket final : public DbxInput
@@ -27,8 +28,13 @@ public:
     std::int64_t position() const override { return m_position; }
 
 private:
+    enum class Wait { Done, TimedOut, Broken };
+
+    // Runs events until done() holds, the socket drops or aTimeout passes.
+    template<typename Done>
+    Wait waitUntil(std::chrono::milliseconds aTimeout, Done done);
     void fill();
-    [[noreturn]] void fail(const char *phase);
+    [[noreturn]] void fail(const char *phase, Wait wait = Wait::Broken);
 
     QTcpSocket m_socket;
     std::chrono::milliseconds m_connectTimeout;
