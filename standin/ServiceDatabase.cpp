@@ -45,9 +45,10 @@ const char *const Tables[] = {
     // In the same statement as the account's removal, so no entry outlives
     // its account. Replacing an account (INSERT OR REPLACE) fires no delete
     // trigger while recursive triggers are off, SQLite's default, so a
-    // changed password or limit keeps the entry.
-    "CREATE TRIGGER IF NOT EXISTS accounts_removed AFTER DELETE ON accounts"
-    " BEGIN DELETE FROM published_addresses WHERE account = OLD.name; END",
+    // changed password or limit keeps the entry. The parentheses mark the
+    // two literals as one statement for clang's -Wstring-concatenation.
+    ("CREATE TRIGGER IF NOT EXISTS accounts_removed AFTER DELETE ON accounts"
+     " BEGIN DELETE FROM published_addresses WHERE account = OLD.name; END"),
 };
 
 [[noreturn]] void fail(const QSqlError &error)

@@ -111,10 +111,20 @@ TMainForm *ZLKWClient::SignIn()
     const TAppInfo settings(m_seams.programFile);
     QString message;
     QDateTime serviceDate;
-    if (TClientRuleClient(m_module->ServiceConnection())
-            .CheckUser(settings.LoginName(), settings.LogoinPassword(), WorkstationId::current(), message,
-                       m_state.SignInStatus, serviceDate))
+    try {
+        if (TClientRuleClient(m_module->ServiceConnection())
+                .CheckUser(settings.LoginName(), settings.LogoinPassword(), WorkstationId::current(), message,
+                           m_state.SignInStatus, serviceDate))
+            return CreateMainWindow();
+    } catch (const Exception &error) {
+        // No event loop runs yet to hand the error to the translation, and
+        // the call never said no: the connection broke under it. The shop
+        // keeps its client, as after a failed connect; the re-join comes later.
+        m_module->AppEventsException(error);
+        m_module->CloseServiceConnection();
+        m_state.SignInStatus = -1;
         return CreateMainWindow();
+    }
     m_seams.messages.information(message);
     if (m_state.SignInStatus == -2) {
         TSetUpForm form(m_seams.messages, m_seams.program, m_seams.programFile);

@@ -3,10 +3,12 @@
 #include <QEventLoop>
 #include <QProcess>
 
-bool RunCommand(const QString &tool, const QStringList &arguments, QString &output)
+bool RunCommand(const QString &tool, const QStringList &arguments, QString &output,
+                const QProcessEnvironment &environment)
 {
     output.clear();
     QProcess process;
+    process.setProcessEnvironment(environment);
     process.setProcessChannelMode(QProcess::MergedChannels);
     // Nobody can answer a tool's question: gbak on a full disk asks for the
     // next volume and would wait for ever on an open input. At the end of

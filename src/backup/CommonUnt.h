@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 
@@ -9,4 +10,6 @@
 // keep being processed while it runs.
 // True exactly when the tool ran and exited with code 0. A tool that
 // cannot be started counts as a failed run, with the start error as output.
-bool RunCommand(const QString &tool, const QStringList &arguments, QString &output);
+// `environment` is the tool's whole environment.
+bool RunCommand(const QString &tool, const QStringList &arguments, QString &output,
+                const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment());

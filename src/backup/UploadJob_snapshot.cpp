@@ -31,6 +31,17 @@ void copyReplacing(const QString &source, const QString &target)
         throw Exception(u"Cannot copy \""_s + source + u"\" to \""_s + target + u"\". "_s + file.errorString());
 }
 
+// The database account goes to gbak through the variables every Firebird
+// tool reads, not its command line: any user of the machine can read a
+// process's arguments, only its owner its environment.
+QProcessEnvironment withDataBaseAccount(const TQivAppInfo &hostSettings)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(u"ISC_USER"_s, hostSettings.DBUserName());
+    environment.insert(u"ISC_PASSWORD"_s, hostSettings.DBPassword());
+    return environment;
+}
+
 } // namespace
 
 bool UploadJob::BackUpDataBase(Values &values)
@@ -74,17 +85,8 @@ bool UploadJob::BackUpDataBase(Values &values)
         m_seams.view.setDescription(u"备份可能需要几分钟时间！请耐心等待"_s);
         m_seams.view.breathe();
         values.ToolMessage.clear();
-        const QStringList arguments{u"-backup"_s,
-                                    u"-v"_s,
-                                    u"-t"_s,
-                                    u"-user"_s,
-                                    hostSettings.DBUserName(),
-                                    u"-password"_s,
-                                    hostSettings.DBPassword(),
-                                    u"-ignore"_s,
-                                    state.FBackUpDBPath,
-                                    BackupFile()};
-        if (RunCommand(state.Gbak, arguments, values.ToolMessage)) {
+        const QStringList arguments{u"-backup"_s, u"-v"_s, u"-t"_s, u"-ignore"_s, state.FBackUpDBPath, BackupFile()};
+        if (RunCommand(state.Gbak, arguments, values.ToolMessage, withDataBaseAccount(hostSettings))) {
             values.Remark = u"数据已备份"_s;
         } else {
             m_seams.messages.information(u"备份数据失败！ 将上传备份前的数据\r失败原因：数据帐户密码有误"_s);

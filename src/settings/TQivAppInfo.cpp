@@ -165,6 +165,26 @@ void TQivAppInfo::GetTransferDataBaseInfo(QString &oDBS, QString &oUser, QString
     TDataBaseFile::GetTransferDataBaseInfo(HostFile(), CipherKey(), oDBS, oUser, oPWD, oServer);
 }
 
+bool TQivAppInfo::GetCanConnectServer(const QString &aSign, AppMessageBox &aDialogs) const
+{
+    return TDataBaseFile(FProgramFile, aDialogs).GetCanConnectServer(HostFile(), aSign);
+}
+
+bool TQivAppInfo::GetCanConnectServerNoMsgbox(const QString &aSign, AppMessageBox &aDialogs, QString &oMessage) const
+{
+    return TDataBaseFile(FProgramFile, aDialogs).GetCanConnectServerNoMsgbox(HostFile(), aSign, oMessage);
+}
+
+QString TQivAppInfo::GetLocalInternetIP(const QString &aSign, AppMessageBox &aDialogs) const
+{
+    return TDataBaseFile(FProgramFile, aDialogs).GetLocalInternetIP(HostFile(), aSign);
+}
+
+QString TQivAppInfo::GetLocalInternetIPNoMsgbox(const QString &aSign, AppMessageBox &aDialogs, QString &oMessage) const
+{
+    return TDataBaseFile(FProgramFile, aDialogs).GetLocalInternetIPNoMsgbox(HostFile(), aSign, oMessage);
+}
+
 bool TQivAppInfo::GetVersion(QString &oVersion) const
 {
     return TAppInfo(FProgramFile).GetVersion(oVersion);

@@ -46,6 +46,12 @@ public:
     void SetDataBaseFileNameNoMsgbox(bool aIsUpdateRemoteIP, AppMessageBox &aDialogs, QString &oMessage) const;
     void SetHQDataBaseFileName(AppMessageBox &aDialogs) const;
     void GetTransferDataBaseInfo(QString &oDBS, QString &oUser, QString &oPWD, QString &oServer) const;
+    // The reachability test and the own-address lookup of a location
+    // section (TDataBaseFile) on the host file.
+    bool GetCanConnectServer(const QString &aSign, AppMessageBox &aDialogs) const;
+    bool GetCanConnectServerNoMsgbox(const QString &aSign, AppMessageBox &aDialogs, QString &oMessage) const;
+    QString GetLocalInternetIP(const QString &aSign, AppMessageBox &aDialogs) const;
+    QString GetLocalInternetIPNoMsgbox(const QString &aSign, AppMessageBox &aDialogs, QString &oMessage) const;
     bool GetVersion(QString &oVersion) const;
     QString GetAutoUpLoadTime() const;
 

@@ -130,12 +130,14 @@ TEST_F(Snapshot, ReportsAFailedBackupAndKeepsTheCopy)
     EXPECT_TRUE(QFileInfo::exists(state.FBackUpDBPath));
 }
 
-// The tools get their arguments as separate items: a password with a
-// quote and a blank stays one argument.
+// The tools get their arguments as separate items, and gbak its account
+// in its environment: a password with a quote and a blank stays whole.
 TEST_F(Snapshot, GivesTheToolsTheirCommandLinesItemByItem)
 {
     for (const QString &tool : {u"gfix"_s, u"gbak"_s}) {
-        dir.writeBytes(u"fake/"_s + tool, "#!/bin/sh\nfor a in \"$@\"; do printf '[%s]' \"$a\"; done >> \"$0.args\"\n");
+        dir.writeBytes(u"fake/"_s + tool,
+                       "#!/bin/sh\nfor a in \"$@\"; do printf '[%s]' \"$a\"; done >> \"$0.args\"\n"
+                       "printf '%s|%s' \"$ISC_USER\" \"$ISC_PASSWORD\" > \"$0.account\"\n");
         QFile::setPermissions(dir.filePath(u"fake/"_s + tool), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
     state.Gfix = dir.filePath(u"fake/gfix"_s);
@@ -145,8 +147,9 @@ TEST_F(Snapshot, GivesTheToolsTheirCommandLinesItemByItem)
     EXPECT_TRUE(snapshot());
     EXPECT_EQ(QString::fromUtf8(dir.read(u"fake/gfix.args"_s)), u"[-v][-full]["_s + state.FBackUpDBPath + u']');
     EXPECT_EQ(QString::fromUtf8(dir.read(u"fake/gbak.args"_s)),
-              u"[-backup][-v][-t][-user][SYSDBA][-password][pass\"word x][-ignore]["_s + state.FBackUpDBPath + u"]["_s
-                  + backupFile() + u']');
+              u"[-backup][-v][-t][-ignore]["_s + state.FBackUpDBPath + u"]["_s + backupFile() + u']');
+    // The account travels in gbak's environment, out of sight of other users.
+    EXPECT_EQ(QString::fromUtf8(dir.read(u"fake/gbak.account"_s)), u"SYSDBA|pass\"word x"_s);
 }
 
 TEST_F(Snapshot, EndsTheProgramWhenTheDatabaseIsGone)

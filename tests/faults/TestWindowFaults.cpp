@@ -16,6 +16,7 @@
 #include "ZLKWClient.h"
 
 #include <QCoreApplication>
+#include <QPushButton>
 #include <QScopeGuard>
 #include <QToolButton>
 
@@ -89,6 +90,31 @@ TEST_F(WindowFaults, ReportsADamagedLogPacketAtTheStartAndStaysUsable)
     EXPECT_EQ(form->HandCount, 1);
     EXPECT_EQ(form->TrayIcon1->lastBalloon(), u"数据成功上传！"_s);
     EXPECT_EQ(host.workFiles(), QStringList());
+}
+
+// The sign-in call of the start breaks under a garbled reply: one
+// translated message, and the window opens without the service instead of
+// the program dying before its event loop.
+TEST_F(WindowFaults, OpensTheWindowOfflineWhenTheSignInBreaksAtTheStart)
+{
+    host.service.start();
+    FaultRelay relay(host.service.port(),
+                     FaultRelay::Plan::answerGarbage("TClientRule.CheckUser", QByteArray("\x00\xFF garbage", 10)));
+    host.configure(relay.address());
+    SingleInstanceLock instanceLock(u"ZLKWClient"_s);
+    ZLKWClient client({messages, program, instanceLock, clock, host.dir.programFile()});
+    const auto unhook = qScopeGuard([] { ZLKWApplication::setErrorHandler({}); });
+    ASSERT_TRUE(client.Admit());
+    TMainForm *form = client.SignIn();
+    ASSERT_NE(form, nullptr);
+    EXPECT_TRUE(relay.hasStruck());
+    ASSERT_EQ(messages.texts().size(), 1);
+    EXPECT_TRUE(messages.texts().front().startsWith(u"其它错误: \rUnexpected byte at position: "_s))
+        << messages.texts().front().toStdString();
+    EXPECT_EQ(client.state().SignInStatus, -1);
+    EXPECT_EQ(client.connectionModule()->ServiceConnection(), nullptr);
+    EXPECT_TRUE(form->bbtnJoinService->isVisibleTo(form));
+    EXPECT_FALSE(program.isTerminating());
 }
 
 struct SlowService
@@ -169,11 +195,9 @@ TEST_F(WindowFaults, GivesUpOnAServiceThatNeverAcceptsAfterTheConnectTimeOut)
 
 // While the job waits for a late reply, the window goes on handling its
 // events: a call queued the moment the relay holds the reply back runs
-// while the connection still waits, not after the time-out.
-// Disabled: every wait of the service connection (DbxSocket's waitFor…
-// calls) blocks the window's thread, so the window freezes for up to
-// [Server] ReadTimeout per call (120 s by default). Enable it once those
-// waits let the window's events run.
+// while the connection still waits, not after the time-out. A blocking
+// wait would freeze the window for up to [Server] ReadTimeout per call
+// (120 s by default).
 TEST_F(WindowFaults, KeepsHandlingEventsWhileTheJobWaitsForTheService)
 {
     host.service.start();

@@ -3,6 +3,7 @@
 #include "RecordingMessageBox.h"
 #include "StandinService.h"
 #include "TDataBaseFile.h"
+#include "TQivAppInfo.h"
 #include "TestWebServer.h"
 #include "TransferDataBase.h"
 
@@ -382,6 +383,25 @@ TEST_F(DataBaseFile, AsksTheAddressServiceForTheOwnAddress)
     EXPECT_EQ(resolver().GetLocalInternetIPNoMsgbox(hostFile(), u"DataBase"_s, message), QString());
     EXPECT_EQ(message, NetworkMessage);
     EXPECT_EQ(dialogs.texts(), QStringList{NetworkMessage});
+}
+
+// The host settings answer both questions for their own System.ini.
+TEST_F(DataBaseFile, AnswersThroughTheHostSettings)
+{
+    const TestWebServer site([](const QByteArray &) { return page("203.0.113.5"); });
+    writeHost({u"1"_s, site.url(QString()), QString(), QString()});
+    const TQivAppInfo host(dir.programFile());
+    EXPECT_EQ(host.GetLocalInternetIP(u"DataBase"_s, dialogs), u"203.0.113.5"_s);
+    QString message = u"stale"_s;
+    EXPECT_EQ(host.GetLocalInternetIPNoMsgbox(u"DataBase"_s, dialogs, message), u"203.0.113.5"_s);
+    EXPECT_EQ(message, QString());
+    EXPECT_TRUE(host.GetCanConnectServer(u"DataBase"_s, dialogs));
+
+    writeHost({u"0"_s, QString(), QString(), QString()}, QString());
+    EXPECT_TRUE(host.GetCanConnectServerNoMsgbox(u"DataBase"_s, dialogs, message));
+    writeHost({u"4"_s, QString(), QString(), QString()}, QString());
+    EXPECT_FALSE(host.GetCanConnectServer(u"DataBase"_s, dialogs)) << "no transfer server";
+    EXPECT_TRUE(dialogs.texts().isEmpty());
 }
 
 } // namespace
