@@ -17,7 +17,6 @@
 
 #include <QCoreApplication>
 #include <QPushButton>
-#include <QScopeGuard>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -26,6 +25,8 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#include <optional>
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
@@ -51,12 +52,25 @@ protected:
             TMainForm::Seams{messages, program, clock, module, state, host.dir.programFile()});
     }
 
+    // The program entry up to its event loop.
+    TMainForm *startClient()
+    {
+        client.emplace(ZLKWClient::Seams{messages, program, instanceLock, clock, host.dir.programFile()});
+        EXPECT_TRUE(client->Admit());
+        return client->SignIn();
+    }
+
+    // The entry installs its module as the error hook; it must not outlive the client.
+    void TearDown() override { ZLKWApplication::setErrorHandler({}); }
+
     ShopHost host{Rows};
     RecordingMessageBox messages;
     FakeProgramControl program;
     FakeClock clock{QDateTime::currentDateTime()};
     ProgramState state;
     TConnectionModule module{messages, host.dir.programFile()};
+    SingleInstanceLock instanceLock{u"ZLKWClient"_s};
+    std::optional<ZLKWClient> client;
 };
 
 // The log packet of the start arrives damaged: the program's error hook
@@ -67,19 +81,14 @@ TEST_F(WindowFaults, ReportsADamagedLogPacketAtTheStartAndStaysUsable)
     host.service.start();
     FaultRelay relay(host.service.port(), FaultRelay::Plan::corruptReply(PacketSignature, 4));
     host.configure(relay.address());
-    SingleInstanceLock instanceLock(u"ZLKWClient"_s);
-    ZLKWClient client({messages, program, instanceLock, clock, host.dir.programFile()});
-    // The entry installs its module as the error hook; it must not outlive the client.
-    const auto unhook = qScopeGuard([] { ZLKWApplication::setErrorHandler({}); });
-    ASSERT_TRUE(client.Admit());
-    TMainForm *form = client.SignIn();
+    TMainForm *form = startClient();
     ASSERT_NE(form, nullptr);
     EXPECT_TRUE(relay.hasStruck());
     EXPECT_EQ(messages.texts(),
               QStringList{u"其它错误: \rInvalid data packet: version 65535.65535 is not supported (offset 8)"_s});
     EXPECT_TRUE(form->isVisible());
     EXPECT_EQ(form->cdsLog->rowCount(), 0);
-    EXPECT_EQ(client.connectionModule()->ServiceConnection(), nullptr);
+    EXPECT_EQ(client->connectionModule()->ServiceConnection(), nullptr);
 
     host.configure(host.service.address());
     messages.setNextAnswer(true);
@@ -101,18 +110,14 @@ TEST_F(WindowFaults, OpensTheWindowOfflineWhenTheSignInBreaksAtTheStart)
     FaultRelay relay(host.service.port(),
                      FaultRelay::Plan::answerGarbage("TClientRule.CheckUser", QByteArray("\x00\xFF garbage", 10)));
     host.configure(relay.address());
-    SingleInstanceLock instanceLock(u"ZLKWClient"_s);
-    ZLKWClient client({messages, program, instanceLock, clock, host.dir.programFile()});
-    const auto unhook = qScopeGuard([] { ZLKWApplication::setErrorHandler({}); });
-    ASSERT_TRUE(client.Admit());
-    TMainForm *form = client.SignIn();
+    TMainForm *form = startClient();
     ASSERT_NE(form, nullptr);
     EXPECT_TRUE(relay.hasStruck());
     ASSERT_EQ(messages.texts().size(), 1);
     EXPECT_TRUE(messages.texts().front().startsWith(u"其它错误: \rUnexpected byte at position: "_s))
         << messages.texts().front().toStdString();
-    EXPECT_EQ(client.state().SignInStatus, -1);
-    EXPECT_EQ(client.connectionModule()->ServiceConnection(), nullptr);
+    EXPECT_EQ(client->state().SignInStatus, -1);
+    EXPECT_EQ(client->connectionModule()->ServiceConnection(), nullptr);
     EXPECT_TRUE(form->bbtnJoinService->isVisibleTo(form));
     EXPECT_FALSE(program.isTerminating());
 }
