@@ -1,12 +1,11 @@
 #include "FaultRelay.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
+#include "LoopbackSockets.h"
+
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
-#include <stdexcept>
 #include <utility>
 
 struct FaultRelay::Connection
@@ -22,15 +21,6 @@ struct FaultRelay::Connection
 };
 
 namespace {
-
-sockaddr_in loopback(quint16 port)
-{
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(port);
-    return address;
-}
 
 void sendAll(int socket, const char *bytes, qint64 count)
 {
@@ -48,14 +38,7 @@ FaultRelay::FaultRelay(quint16 servicePort, Plan plan)
     : m_plan(std::move(plan))
     , m_servicePort(servicePort)
 {
-    m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address = loopback(0);
-    socklen_t length = sizeof address;
-    if (m_listener < 0 || ::bind(m_listener, reinterpret_cast<sockaddr *>(&address), length) != 0
-        || ::listen(m_listener, 8) != 0
-        || ::getsockname(m_listener, reinterpret_cast<sockaddr *>(&address), &length) != 0)
-        throw std::runtime_error("cannot listen on 127.0.0.1");
-    m_port = ntohs(address.sin_port);
+    m_listener = listenOnLoopback(8, m_port);
     m_acceptor = std::thread([this] {
         while (true) {
             const int client = ::accept(m_listener, nullptr, nullptr);
@@ -63,11 +46,9 @@ FaultRelay::FaultRelay(quint16 servicePort, Plan plan)
                 return;
             auto connection = std::make_unique<Connection>();
             connection->client = client;
-            connection->service = ::socket(AF_INET, SOCK_STREAM, 0);
-            const sockaddr_in target = loopback(m_servicePort);
-            if (::connect(connection->service, reinterpret_cast<const sockaddr *>(&target), sizeof target) != 0) {
+            connection->service = connectToLoopback(m_servicePort);
+            if (connection->service < 0) {
                 // No service behind the relay: the client sees its connection end.
-                ::close(connection->service);
                 ::close(client);
                 continue;
             }

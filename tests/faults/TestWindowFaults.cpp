@@ -5,6 +5,7 @@
 #include "FakeClock.h"
 #include "FakeProgramControl.h"
 #include "FaultRelay.h"
+#include "LoopbackSockets.h"
 #include "RecordingMessageBox.h"
 #include "ShopHost.h"
 #include "SingleInstanceLock.h"
@@ -21,9 +22,6 @@
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <optional>
@@ -173,17 +171,11 @@ TEST_F(WindowFaults, GivesUpOnAServiceThatNeverAcceptsAfterTheConnectTimeOut)
 {
     host.service.start();
     // Backlog 0 holds one connection; the kernel drops the SYNs of the next.
-    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
-    const int filler = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr *>(&address), length), 0);
-    ASSERT_EQ(::listen(listener, 0), 0);
-    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr *>(&address), &length), 0);
-    ASSERT_EQ(::connect(filler, reinterpret_cast<sockaddr *>(&address), length), 0);
-    const QString full = u"127.0.0.1:"_s + QString::number(ntohs(address.sin_port));
+    quint16 port = 0;
+    const int listener = listenOnLoopback(0, port);
+    const int filler = connectToLoopback(port);
+    ASSERT_GE(filler, 0);
+    const QString full = u"127.0.0.1:"_s + QString::number(port);
 
     // The network probe reaches the vendor's site; the service does not answer.
     host.configure(full, false,

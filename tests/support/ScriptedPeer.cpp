@@ -1,12 +1,10 @@
 #include "ScriptedPeer.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
+#include "LoopbackSockets.h"
+
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
-
-#include <stdexcept>
 
 QByteArray ScriptedPeer::Connection::readUntil(const QByteArray &marker)
 {
@@ -39,16 +37,7 @@ void ScriptedPeer::Connection::waitForClose()
 
 ScriptedPeer::ScriptedPeer(std::function<void(Connection &)> script)
 {
-    m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (m_listener < 0 || ::bind(m_listener, reinterpret_cast<sockaddr *>(&address), length) != 0
-        || ::listen(m_listener, 1) != 0
-        || ::getsockname(m_listener, reinterpret_cast<sockaddr *>(&address), &length) != 0)
-        throw std::runtime_error("cannot listen on 127.0.0.1");
-    m_port = ntohs(address.sin_port);
+    m_listener = listenOnLoopback(1, m_port);
     m_thread = std::thread([this, script = std::move(script)] {
         const int socket = ::accept(m_listener, nullptr, nullptr);
         if (socket < 0)

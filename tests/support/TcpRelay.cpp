@@ -1,44 +1,21 @@
 #include "TcpRelay.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
+#include "LoopbackSockets.h"
+
 #include <sys/socket.h>
 #include <unistd.h>
-
-#include <stdexcept>
-
-namespace {
-
-sockaddr_in loopback(quint16 port)
-{
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(port);
-    return address;
-}
-
-} // namespace
 
 TcpRelay::TcpRelay(quint16 serverPort, qint64 cutAfter)
     : m_serverPort(serverPort)
     , m_cutAfter(cutAfter)
 {
-    m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address = loopback(0);
-    socklen_t length = sizeof address;
-    if (m_listener < 0 || ::bind(m_listener, reinterpret_cast<sockaddr *>(&address), length) != 0
-        || ::listen(m_listener, 1) != 0
-        || ::getsockname(m_listener, reinterpret_cast<sockaddr *>(&address), &length) != 0)
-        throw std::runtime_error("cannot listen on 127.0.0.1");
-    m_port = ntohs(address.sin_port);
+    m_listener = listenOnLoopback(1, m_port);
     m_thread = std::thread([this] {
         const int client = ::accept(m_listener, nullptr, nullptr);
         if (client < 0)
             return;
-        const int server = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in target = loopback(m_serverPort);
-        if (::connect(server, reinterpret_cast<sockaddr *>(&target), sizeof target) != 0) {
+        const int server = connectToLoopback(m_serverPort);
+        if (server < 0) {
             ::close(client);
             return;
         }
