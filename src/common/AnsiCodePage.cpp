@@ -30,9 +30,10 @@ public:
     bool isValid() const { return m_handle != reinterpret_cast<iconv_t>(-1); }
 
     // Converts all of input; at an unconvertible sequence, skipSize(input)
-    // bytes are dropped and replacement is written instead.
+    // bytes are dropped and replacement is written instead, and *lossy is set.
     template<typename SkipSize>
-    QByteArray convert(const QByteArray &input, const QByteArray &replacement, SkipSize skipSize) const
+    QByteArray convert(const QByteArray &input, const QByteArray &replacement, SkipSize skipSize,
+                       bool *lossy = nullptr) const
     {
         QByteArray output;
         char *in = const_cast<char *>(input.constData());
@@ -49,6 +50,8 @@ public:
             in += skip;
             inLeft -= skip;
             output.append(replacement);
+            if (lossy)
+                *lossy = true;
         }
         return output;
     }
@@ -87,6 +90,17 @@ QByteArray AnsiCodePage::fromUnicode(const QString &text)
 {
     const Converter converter(currentName(), "UTF-8");
     return converter.convert(text.toUtf8(), "?", utf8SequenceLength);
+}
+
+std::optional<QByteArray> AnsiCodePage::fromUnicodeLossless(const QString &text)
+{
+    const Converter converter(currentName(), "UTF-8");
+    bool lossy = false;
+    QByteArray bytes = converter.convert(text.toUtf8(), "?", utf8SequenceLength, &lossy);
+    // Some code pages map a character to bytes that read back as another.
+    if (lossy || toUnicode(bytes) != text)
+        return std::nullopt;
+    return bytes;
 }
 
 QString AnsiCodePage::toUnicode(const QByteArray &bytes)

@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <optional>
+
 // The host system stores its texts in the Windows ANSI code page (GBK on a
 // Chinese system), and the cipher and data packets work on those bytes. This
 // is the one place that converts between text and such bytes. The code page
@@ -18,6 +20,9 @@ public:
 
     // Characters the code page cannot hold become '?', as on Windows.
     static QByteArray fromUnicode(const QString &text);
+    // The bytes of text when the code page holds every character of it and
+    // gives the same text back; nullopt when writing it there would lose any.
+    static std::optional<QByteArray> fromUnicodeLossless(const QString &text);
     // Byte sequences that are not valid in the code page become U+FFFD.
     static QString toUnicode(const QByteArray &bytes);
 };

@@ -7,7 +7,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <QStringDecoder>
 
 #include <optional>
 #include <utility>
@@ -24,15 +23,6 @@ struct IniText
     bool hasBom = false;
 };
 
-QString decode(const QByteArray &bytes)
-{
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = utf8(bytes);
-    if (!utf8.hasError())
-        return text;
-    return AnsiCodePage::toUnicode(bytes);
-}
-
 // Empty text for a missing file; nullopt when the file exists but cannot be read.
 std::optional<IniText> load(const QString &path)
 {
@@ -42,10 +32,25 @@ std::optional<IniText> load(const QString &path)
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
     QByteArray bytes = file.readAll();
-    const bool hasBom = bytes.startsWith(Utf8Bom);
-    if (hasBom)
-        bytes.remove(0, qsizetype(sizeof Utf8Bom) - 1);
-    return IniText{decode(bytes), hasBom};
+    // As on Windows: a byte-order mark says UTF-8, anything else is in the
+    // ANSI code page. Text in a code page such as GBK is often valid UTF-8
+    // as well (系统 is CF B5 CD B3), so the bytes themselves cannot tell.
+    if (!bytes.startsWith(Utf8Bom))
+        return IniText{AnsiCodePage::toUnicode(bytes), false};
+    bytes.remove(0, qsizetype(sizeof Utf8Bom) - 1);
+    return IniText{QString::fromUtf8(bytes), true};
+}
+
+// The file's bytes in the ANSI code page, as the host system writes them;
+// UTF-8 with a byte-order mark when the file had one, or when a value
+// cannot be written in the code page, so that nothing is lost.
+QByteArray encode(const QString &text, bool hasBom)
+{
+    if (!hasBom) {
+        if (const auto ansi = AnsiCodePage::fromUnicodeLossless(text))
+            return *ansi;
+    }
+    return Utf8Bom + text.toUtf8();
 }
 
 IniDocument document(const QString &path)
@@ -95,14 +100,17 @@ void IniFile::writeString(const QString &section, const QString &key, const QStr
 
     IniDocument ini(current->text);
     ini.setValue(section, key, value);
-    QByteArray bytes = ini.toText().toUtf8();
-    if (current->hasBom)
-        bytes.prepend(Utf8Bom);
+    const QByteArray bytes = encode(ini.toText(), current->hasBom);
 
     // Written aside and renamed over the file, so a failure half way leaves
-    // the old file whole.
+    // the old file whole. QSaveFile gives the new file the old one's mode;
+    // a file made here holds the login's cipher text, which deciphers under
+    // a published key, so only its owner may read it.
+    const bool existed = QFileInfo::exists(m_path);
     QSaveFile file(m_path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+    if (!file.open(QIODevice::WriteOnly)
+        || (!existed && !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+        || file.write(bytes) != bytes.size() || !file.commit())
         throw failure;
 }
 

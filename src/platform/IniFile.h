@@ -4,8 +4,10 @@
 
 // One INI file, accessed as the Windows profile-string routines do: every
 // read or write is a complete open, access and close, so nothing is cached
-// and a hand edit counts at the next read. Files are read as UTF-8 when they
-// are valid UTF-8, else in the ANSI code page; they are written as UTF-8.
+// and a hand edit counts at the next read. A file is in the ANSI code page
+// unless it starts with a UTF-8 byte-order mark; it is written back the same
+// way, or as UTF-8 with the mark when a value does not fit the code page.
+// A file made by a write is readable by its owner only.
 class IniFile
 {
 public:

@@ -1,3 +1,4 @@
+#include "AnsiCodePage.h"
 #include "AutoStartEntry.h"
 #include "Exception.h"
 #include "FakeClock.h"
@@ -71,7 +72,7 @@ protected:
     // The update check finds no site unless vendorKeys name one.
     void configure(const QString &address, const QString &vendorKeys = {})
     {
-        dir.writeUtf8(
+        dir.writeAnsi(
             u"zlkw.ini"_s,
             u"[Server]\nServer="_s + address
                 + u"\n[GBAK]\nGbakTime=21:00:00\nIsCheckDB=1\n[LOGIN]\nLoginName=demo\n"
@@ -187,7 +188,7 @@ TEST_F(MainForm, ShowsTheLogAndTheHeadlineWhenSignedIn)
 
 TEST_F(MainForm, ShowsTheOfflineStateAndTheLastKnownCustomer)
 {
-    dir.writeUtf8(u"GridIni/ZLKWMainForm.ini"_s, u"[sLabelClientName]\nCaption=翎舟示范超市\n"_s);
+    dir.writeAnsi(u"GridIni/ZLKWMainForm.ini"_s, u"[sLabelClientName]\nCaption=翎舟示范超市\n"_s);
     state.SignInStatus = -1;
     const auto form = open();
     EXPECT_EQ(form->sLabelClientName->text(), u"翎舟示范超市"_s);
@@ -246,7 +247,7 @@ TEST_F(MainForm, EndsWhenTheServiceRefusesTheLogin)
     state.SignInStatus = -1;
     const auto form = open();
     startService();
-    dir.writeUtf8(u"zlkw.ini"_s,
+    dir.writeAnsi(u"zlkw.ini"_s,
                   u"[Server]\nServer="_s + service.address() + u"\n[LOGIN]\nLoginName=demo\nLogoinPassword="_s
                       + TQivSystem().PowerEncry(u"wrongdemo"_s, u"quilt"_s) + u'\n');
     bool settingsShown = false;
@@ -501,7 +502,7 @@ TEST_F(MainForm, RemembersTheCustomerNameForTheNextStart)
         const auto form = open();
         form->sLabelClientName->setText(u"新客户"_s);
     }
-    EXPECT_TRUE(QString::fromUtf8(dir.read(u"GridIni/ZLKWMainForm.ini"_s)).contains(u"Caption=新客户"_s));
+    EXPECT_TRUE(AnsiCodePage::toUnicode(dir.read(u"GridIni/ZLKWMainForm.ini"_s)).contains(u"Caption=新客户"_s));
 }
 
 } // namespace

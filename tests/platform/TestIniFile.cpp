@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QStringDecoder>
 
 #include <gtest/gtest.h>
 
@@ -12,19 +13,46 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-TEST(IniFile, ReadsTheHostFileInItsCodePageAndUtf8Alike)
+// The owner's, group's and others' bits, not what the current user may do.
+QFile::Permissions modeOf(const QString &path)
+{
+    const QFile::Permissions all = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
+        | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
+    return QFileInfo(path).permissions() & all;
+}
+
+TEST(IniFile, ReadsTheHostFileInItsCodePageAndAMarkedFileAsUtf8)
 {
     const HostDirectory dir;
     dir.copyFixture(u"host/System.ini"_s, u"gbk.ini"_s);
-    dir.writeUtf8(u"utf8.ini"_s, u"[DataBase]\nFile=D:\\翎舟超市管理系统\\Data\\SHOP.FDB\n"_s);
     dir.writeBytes(u"bom.ini"_s, "\xEF\xBB\xBF[DataBase]\nFile=D:\\\xE7\xBF\x8E.FDB\n");
 
-    EXPECT_EQ(IniFile(dir.filePath(u"gbk.ini"_s)).readString(u"DataBase"_s, u"File"_s),
-              u"D:\\翎舟超市管理系统\\Data\\SHOP.FDB"_s);
-    EXPECT_EQ(IniFile(dir.filePath(u"utf8.ini"_s)).readString(u"database"_s, u"file"_s),
+    EXPECT_EQ(IniFile(dir.filePath(u"gbk.ini"_s)).readString(u"database"_s, u"file"_s),
               u"D:\\翎舟超市管理系统\\Data\\SHOP.FDB"_s);
     EXPECT_EQ(IniFile(dir.filePath(u"bom.ini"_s)).readString(u"DataBase"_s, u"File"_s), u"D:\\翎.FDB"_s);
 }
+
+// 930 of the 6 763 GB2312 characters have GBK bytes that are valid UTF-8
+// as well, alone or in pairs (系统 is CF B5 CD B3, "ϵͳ" in UTF-8). A file
+// made of them and ASCII can only be told by the rule, never by its bytes.
+class IniCodePageCollision : public ::testing::TestWithParam<QString>
+{
+};
+
+TEST_P(IniCodePageCollision, ReadsGbkTextThatIsValidUtf8AsGbk)
+{
+    const HostDirectory dir;
+    const QString location = u"/srv/"_s + GetParam() + u"/DB.FDB"_s;
+    dir.writeAnsi(u"System.ini"_s, u"[DataBase]\r\nFile="_s + location + u"\r\n"_s);
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    utf8.decode(dir.read(u"System.ini"_s));
+    ASSERT_FALSE(utf8.hasError()) << "not a collision";
+
+    EXPECT_EQ(IniFile(dir.filePath(u"System.ini"_s)).readString(u"DataBase"_s, u"File"_s), location);
+}
+
+INSTANTIATE_TEST_SUITE_P(Gb2312, IniCodePageCollision,
+                         ::testing::Values(u"系统"_s, u"陆路"_s, u"毛驴"_s, u"煤炉"_s, u"隆卢芦庐"_s, u"茅庐/系统"_s));
 
 TEST(IniFile, GivesDefaultsForWhatIsMissingOrUnreadable)
 {
@@ -66,7 +94,7 @@ TEST(IniFile, FirstWriteCreatesTheFileWithThatSectionOnly)
     EXPECT_EQ(dir.read(u"zlkw.ini"_s), "[GBAK]\nIsCheckDB=0\n");
 }
 
-TEST(IniFile, RewritesAHostFileAsUtf8KeepingItsText)
+TEST(IniFile, RewritesAHostFileInItsCodePageKeepingItsText)
 {
     const HostDirectory dir;
     dir.copyFixture(u"host/System.ini"_s, u"System.ini"_s);
@@ -74,8 +102,52 @@ TEST(IniFile, RewritesAHostFileAsUtf8KeepingItsText)
     ini.writeString(u"DataBase"_s, u"File"_s, u"E:\\新库\\SHOP.FDB"_s);
     EXPECT_EQ(ini.readString(u"DataBase"_s, u"File"_s), u"E:\\新库\\SHOP.FDB"_s);
     EXPECT_EQ(ini.readString(u"DataSnap"_s, u"UserName"_s), u"ds用户"_s);
-    EXPECT_TRUE(dir.read(u"System.ini"_s).contains("\r\n[DataSnap]\r\n"));
-    EXPECT_TRUE(QString::fromUtf8(dir.read(u"System.ini"_s)).contains(u"; 翎舟超市管理系统 系统配置\r\n"_s));
+    const QByteArray bytes = dir.read(u"System.ini"_s);
+    EXPECT_TRUE(bytes.contains("\r\n[DataSnap]\r\n"));
+    EXPECT_TRUE(bytes.startsWith(AnsiCodePage::fromUnicode(u"; 翎舟超市管理系统 系统配置\r\n"_s)));
+    EXPECT_TRUE(bytes.contains(AnsiCodePage::fromUnicode(u"File=E:\\新库\\SHOP.FDB\r\n"_s)));
+}
+
+// A value the code page cannot hold turns the whole file into UTF-8 with a
+// byte-order mark, so that neither it nor the text already there is lost;
+// a marked file stays marked.
+TEST(IniFile, WritesUtf8WithAMarkOnlyWhenTheCodePageCannotHoldAValue)
+{
+    const HostDirectory dir;
+    dir.writeAnsi(u"zlkw.ini"_s, u"[LOGIN]\r\nLoginName=系统管理员\r\n"_s);
+    const IniFile ini(dir.filePath(u"zlkw.ini"_s));
+    ini.writeString(u"GBAK"_s, u"GbakTime"_s, u"08:30:00"_s);
+    EXPECT_EQ(dir.read(u"zlkw.ini"_s),
+              AnsiCodePage::fromUnicode(u"[LOGIN]\r\nLoginName=系统管理员\r\n[GBAK]\r\nGbakTime=08:30:00\r\n"_s));
+
+    ini.writeString(u"LOGIN"_s, u"LoginName"_s, u"김철수"_s);
+    const QByteArray bytes = dir.read(u"zlkw.ini"_s);
+    EXPECT_EQ(bytes, "\xEF\xBB\xBF" + u"[LOGIN]\r\nLoginName=김철수\r\n[GBAK]\r\nGbakTime=08:30:00\r\n"_s.toUtf8());
+
+    ini.writeString(u"LOGIN"_s, u"LoginName"_s, u"系统"_s);
+    EXPECT_TRUE(dir.read(u"zlkw.ini"_s).startsWith("\xEF\xBB\xBF[LOGIN]\r\nLoginName=\xE7\xB3\xBB"));
+    EXPECT_EQ(ini.readString(u"LOGIN"_s, u"LoginName"_s), u"系统"_s);
+    EXPECT_EQ(ini.readString(u"GBAK"_s, u"GbakTime"_s), u"08:30:00"_s);
+}
+
+// The login's cipher text deciphers under a published key: a settings file
+// the program makes is its owner's alone, and one the shop made keeps the
+// mode the shop gave it.
+TEST(IniFile, MakesNewFilesForItsOwnerOnlyAndKeepsAnExistingFilesMode)
+{
+    const HostDirectory dir;
+    const QString made = dir.filePath(u"zlkw.ini"_s);
+    IniFile(made).writeString(u"LOGIN"_s, u"LogoinPassword"_s, u"0A1B"_s);
+    EXPECT_EQ(modeOf(made), QFile::ReadOwner | QFile::WriteOwner);
+    IniFile(made).writeString(u"LOGIN"_s, u"LoginName"_s, u"demo"_s);
+    EXPECT_EQ(modeOf(made), QFile::ReadOwner | QFile::WriteOwner);
+
+    const QString shared = dir.filePath(u"SMSSetup.ini"_s);
+    dir.writeAnsi(u"SMSSetup.ini"_s, u"[SMS]\r\n"_s);
+    const auto readable = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther;
+    QFile::setPermissions(shared, readable);
+    IniFile(shared).writeString(u"SMS"_s, u"AWokeMsg"_s, u"!"_s);
+    EXPECT_EQ(modeOf(shared), readable);
 }
 
 TEST(IniFile, RefusesToWriteAReadOnlyFileAndLeavesItAlone)

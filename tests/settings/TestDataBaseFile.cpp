@@ -48,7 +48,7 @@ protected:
     void SetUp() override
     {
         QDir::setCurrent(dir.path());
-        dir.writeUtf8(u"zlkw.ini"_s,
+        dir.writeAnsi(u"zlkw.ini"_s,
                       u"[Vendor]\nWebSite=www.vendor.example:80\nAddressTimeout=1000\n"_s
                           + TransferDataBase::clientSettings());
     }
@@ -66,7 +66,7 @@ protected:
             + line(u"PWD"_s, TransferDataBase::enciphered(section.password))
             + line(u"Path"_s, TransferDataBase::enciphered(section.path))
             + line(u"Path1"_s, TransferDataBase::enciphered(section.path1));
-        dir.writeUtf8(u"System.ini"_s, text + transferSection);
+        dir.writeAnsi(u"System.ini"_s, text + transferSection);
     }
     void writeHost(const Section &section) const { writeHost(section, transfer.transferSection()); }
 
@@ -133,10 +133,10 @@ TEST_F(DataBaseFile, GivesFileWhereNothingIsLookedUp)
 // Without a Type nothing is deciphered; with any other, everything is.
 TEST_F(DataBaseFile, DecipheringFailuresReachTheCaller)
 {
-    dir.writeUtf8(u"System.ini"_s, u"[DataBase]\nFile=Data\\SHOP.FDB\nID=not a cipher text\n"_s);
+    dir.writeAnsi(u"System.ini"_s, u"[DataBase]\nFile=Data\\SHOP.FDB\nID=not a cipher text\n"_s);
     EXPECT_EQ(resolve(true), File);
     for (const QString &type : {u"1"_s, u"7"_s}) {
-        dir.writeUtf8(u"System.ini"_s,
+        dir.writeAnsi(u"System.ini"_s,
                       u"[DataBase]\nType="_s + type + u"\nFile=Data\\SHOP.FDB\nID=not a cipher text\n"_s);
         EXPECT_THROW(resolve(false), Exception) << type.toStdString();
     }

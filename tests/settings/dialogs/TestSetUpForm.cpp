@@ -1,3 +1,4 @@
+#include "AnsiCodePage.h"
 #include "AutoStartEntry.h"
 #include "Exception.h"
 #include "FakeProgramControl.h"
@@ -35,7 +36,7 @@ protected:
 
     void storeLogin(const QString &name, const QString &cipherText)
     {
-        dir.writeUtf8(u"zlkw.ini"_s,
+        dir.writeAnsi(u"zlkw.ini"_s,
                       u"[GBAK]\nGbakTime=08:30:00\nIsAutoStart=1\nIsCheckDB=1\n"
                       u"[LOGIN]\nLoginName="_s
                           + name + u"\nLogoinPassword="_s + cipherText + u"\n"_s);
@@ -118,7 +119,7 @@ TEST_F(SetUpForm, FirstStartSavesAllFiveKeysAndAccepts)
 
     EXPECT_EQ(form->result(), QDialog::Accepted);
     EXPECT_TRUE(messages.texts().isEmpty());
-    EXPECT_EQ(QString::fromUtf8(dir.read(u"zlkw.ini"_s)),
+    EXPECT_EQ(AnsiCodePage::toUnicode(dir.read(u"zlkw.ini"_s)),
               u"[GBAK]\nGbakTime=00:00:00\nIsAutoStart=1\nIsCheckDB=0\n"
               u"[LOGIN]\nLoginName=王小明\nLogoinPassword=F3E572D145B83CB1480825DD1BD5F857\n"_s);
 }
