@@ -2,6 +2,10 @@
 
 #include <QString>
 
+#include <memory>
+
+class FileLock;
+
 // The named single-instance guard. The first instance holds it until it
 // ends; the kernel lets go of it when the process dies, however it dies.
 class SingleInstanceLock
@@ -22,5 +26,5 @@ public:
 
 private:
     QString m_lockFile;
-    int m_handle = -1;
+    std::unique_ptr<FileLock> m_lock;
 };

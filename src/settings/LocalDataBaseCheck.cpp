@@ -1,5 +1,7 @@
 #include "LocalDataBaseCheck.h"
 
+#include "HostPath.h"
+
 LocalDataBaseCheck LocalDataBaseCheck::of(const QString &location, const QString &appPath)
 {
     const qsizetype first = location.indexOf(QLatin1Char(':'));
@@ -7,15 +9,16 @@ LocalDataBaseCheck LocalDataBaseCheck::of(const QString &location, const QString
         // Without a drive letter a path is relative to the program directory;
         // on this system an absolute path needs no drive letter.
         if (location.startsWith(QLatin1Char('/')))
-            return {Verdict::Candidate, location};
-        return {Verdict::Candidate, appPath + location};
+            return {Verdict::Candidate, HostPath::toLocal(location)};
+        return {Verdict::Candidate, appPath + HostPath::toLocal(location)};
     }
     if (location.indexOf(QLatin1Char(':'), first + 1) >= 0)
         return {Verdict::NotLocal, {}}; // a host in front of a drive path
 
     // A dotted prefix is an address, whose path is taken as it stands;
-    // anything else before the colon is a drive letter.
+    // anything else before the colon is a drive letter, which names a
+    // Windows drive that no path here can stand for.
     if (location.left(first).contains(QLatin1Char('.')))
-        return {Verdict::Candidate, location.mid(first + 1)};
+        return {Verdict::Candidate, HostPath::toLocal(location.mid(first + 1))};
     return {Verdict::Candidate, location};
 }

@@ -30,10 +30,12 @@ using enum LocalDataBaseCheck::Verdict;
 INSTANTIATE_TEST_SUITE_P(Locations, LocalDataBase,
                          ::testing::Values(Case{u"localhost:C:\\Data\\DB.FDB"_s, NotLocal, QString()},
                                            Case{u"192.168.0.8:D:\\Data\\DB.FDB"_s, NotLocal, QString()},
-                                           Case{u"Data\\DB.FDB"_s, Candidate, u"/opt/shop/Data\\DB.FDB"_s},
+                                           Case{u"Data\\DB.FDB"_s, Candidate, u"/opt/shop/Data/DB.FDB"_s},
+                                           Case{u"\\Data\\DB.FDB"_s, Candidate, u"/opt/shop//Data/DB.FDB"_s},
                                            Case{u"数据/店铺.FDB"_s, Candidate, u"/opt/shop/数据/店铺.FDB"_s},
                                            Case{u"192.168.0.8:DB.FDB"_s, Candidate, u"DB.FDB"_s},
                                            Case{u"D:\\Data\\DB.FDB"_s, Candidate, u"D:\\Data\\DB.FDB"_s},
+                                           Case{u"192.168.0.8:Data\\DB.FDB"_s, Candidate, u"Data/DB.FDB"_s},
                                            Case{u"localhost:/srv/DB.FDB"_s, Candidate, u"localhost:/srv/DB.FDB"_s},
                                            Case{u"/srv/firebird/DB.FDB"_s, Candidate, u"/srv/firebird/DB.FDB"_s},
                                            Case{QString(), Candidate, u"/opt/shop/"_s}));

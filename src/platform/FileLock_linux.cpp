@@ -1,0 +1,50 @@
+#include "FileLock.h"
+
+#include <QFile>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
+// flock belongs to the open file: O_CLOEXEC keeps a program started
+// meanwhile (a restarted client, a Firebird tool) from holding it on.
+
+FileLock::FileLock(QString path)
+    : m_path(std::move(path))
+{
+}
+
+FileLock::~FileLock()
+{
+    unlock();
+}
+
+FileLock::Outcome FileLock::tryLock()
+{
+    unlock();
+    m_handle = ::open(QFile::encodeName(m_path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (m_handle < 0) {
+        m_error = QString::fromLocal8Bit(std::strerror(errno));
+        return Outcome::Unavailable;
+    }
+    if (::flock(m_handle, LOCK_EX | LOCK_NB) == 0)
+        return Outcome::Acquired;
+    const int error = errno;
+    unlock();
+    if (error == EWOULDBLOCK)
+        return Outcome::HeldElsewhere;
+    m_error = QString::fromLocal8Bit(std::strerror(error));
+    return Outcome::Unavailable;
+}
+
+void FileLock::unlock()
+{
+    if (m_handle >= 0) {
+        ::close(m_handle);
+        m_handle = -1;
+    }
+}
