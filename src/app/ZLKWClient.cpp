@@ -2,6 +2,7 @@
 
 #include "AnsiCodePage.h"
 #include "AppMessageBox.h"
+#include "ErrorTranslation.h"
 #include "Exception.h"
 #include "LocalDataBaseCheck.h"
 #include "ProgramControl.h"
@@ -39,9 +40,27 @@ ZLKWClient::~ZLKWClient() = default;
 
 int ZLKWClient::run()
 {
-    if (Admit() && SignIn() && !m_seams.program.isTerminating())
+    if (Start() && !m_seams.program.isTerminating())
         QApplication::exec();
     return 0;
+}
+
+// No event loop runs yet to hand an error to the translation: a host file
+// that cannot be read or deciphered, say, is reported here, once, and the
+// program ends as after any other refusal.
+bool ZLKWClient::Start()
+{
+    try {
+        return Admit() && SignIn();
+    } catch (const AbortException &) {
+        return false;
+    } catch (const Exception &error) {
+        if (m_module)
+            m_module->AppEventsException(error);
+        else
+            m_seams.messages.information(ErrorTranslation::translate(error.message()).text);
+        return false;
+    }
 }
 
 bool ZLKWClient::Admit()

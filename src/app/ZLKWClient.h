@@ -31,7 +31,10 @@ public:
     explicit ZLKWClient(Seams seams);
     ~ZLKWClient();
 
+    // The start, then the event loop; the exit code, always 0.
     int run();
+    // The checks and the sign-in; false when the program ends here.
+    bool Start();
     // The checks before anything is connected; false when one refused.
     bool Admit();
     // Connects and signs in; the main window, or nullptr when the program ends.

@@ -1,4 +1,5 @@
 #include "Clock.h"
+#include "Exception.h"
 #include "QtProgramControl.h"
 #include "SingleInstanceLock.h"
 #include "WidgetMessageBox.h"
@@ -14,11 +15,20 @@ int main(int argc, char *argv[])
     // The window hides into the tray; only the exit command ends the program.
     ZLKWApplication::setQuitOnLastWindowClosed(false);
 
-    const QString programFile = QCoreApplication::applicationFilePath();
-    SingleInstanceLock instanceLock(u"ZLKWClient"_s);
-    QtProgramControl program(instanceLock, programFile);
-    WidgetMessageBox messages;
-    SystemClock clock;
-    ZLKWClient client({messages, program, instanceLock, clock, programFile});
-    return client.run();
+    // The start reports its own errors; this guard is for what no step
+    // foresaw, which must still be said before the program ends.
+    try {
+        const QString programFile = QCoreApplication::applicationFilePath();
+        SingleInstanceLock instanceLock(u"ZLKWClient"_s);
+        QtProgramControl program(instanceLock, programFile);
+        WidgetMessageBox messages;
+        SystemClock clock;
+        ZLKWClient client({messages, program, instanceLock, clock, programFile});
+        return client.run();
+    } catch (const Exception &error) {
+        WidgetMessageBox().information(error.message());
+    } catch (const std::exception &error) {
+        WidgetMessageBox().information(QString::fromLocal8Bit(error.what()));
+    }
+    return 1;
 }

@@ -1,6 +1,7 @@
 #include "ConsoleJobView.h"
 
 #include "DateTimeText.h"
+#include "Exception.h"
 #include "MemTable.h"
 #include "TConnectionModule.h"
 #include "TLogRuleClient.h"
@@ -10,8 +11,9 @@
 
 using namespace Qt::StringLiterals;
 
-ConsoleJobView::ConsoleJobView(QTextStream &out, UploadState &state, TConnectionModule &connection)
+ConsoleJobView::ConsoleJobView(QTextStream &out, QTextStream &err, UploadState &state, TConnectionModule &connection)
     : m_out(out)
+    , m_err(err)
     , m_state(state)
     , m_connection(connection)
 {
@@ -42,10 +44,15 @@ void ConsoleJobView::pause(int milliseconds)
 
 void ConsoleJobView::reloadUploadLog()
 {
-    TLogRuleClient log(m_connection.ServiceConnection());
-    const MemTable rows = MemTable::fromPacket(log.GetVByUserName(m_state.LoginName).value_or(QByteArray()));
-    log.GetTodayUploadTimes(m_state.LoginName, m_state.AutoCount, m_state.HandCount);
-    m_state.LastSendDate = rows.rowCount() > 0 ? DateTimeText::dateTime(rows.dateTime(0, u"F_DATE"_s)) : QString();
+    try {
+        TLogRuleClient log(m_connection.ServiceConnection());
+        const MemTable rows = MemTable::fromPacket(log.GetVByUserName(m_state.LoginName).value_or(QByteArray()));
+        log.GetTodayUploadTimes(m_state.LoginName, m_state.AutoCount, m_state.HandCount);
+        m_state.LastSendDate = rows.rowCount() > 0 ? DateTimeText::dateTime(rows.dateTime(0, u"F_DATE"_s)) : QString();
+    } catch (const Exception &error) {
+        m_err << "warning: the upload is stored, but its log could not be reloaded: " << error.message() << Qt::endl;
+        m_state.LastSendDate.clear();
+    }
 }
 
 void ConsoleJobView::setHeadline(const std::optional<QString> &title, const QString &message)

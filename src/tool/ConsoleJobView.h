@@ -9,10 +9,12 @@ struct UploadState;
 
 // The upload job on a console: its steps and notices as lines of text;
 // the log is reloaded from the service as the window would.
+// The upload is stored before the log is reloaded: a failed reload is a
+// warning on the error stream, not a failed upload.
 class ConsoleJobView final : public UploadJobView
 {
 public:
-    ConsoleJobView(QTextStream &out, UploadState &state, TConnectionModule &connection);
+    ConsoleJobView(QTextStream &out, QTextStream &err, UploadState &state, TConnectionModule &connection);
 
     void showJobPanel() override { }
     void stepProgress() override { }
@@ -29,6 +31,7 @@ public:
 
 private:
     QTextStream &m_out;
+    QTextStream &m_err;
     UploadState &m_state;
     TConnectionModule &m_connection;
 };

@@ -49,9 +49,24 @@ UploadCommand::UploadCommand(QTextStream &out, QTextStream &err, QString program
 {
 }
 
+// Every error is said on the error stream and ends the command with exit
+// code 1; one before the job has the text as it is, one in the job
+// follows the window's "备份出错！".
 int UploadCommand::run(bool automatic, bool answerYes)
 {
     ConsoleMessageBox messages(m_err, answerYes);
+    try {
+        return upload(messages, automatic);
+    } catch (const AbortException &) {
+        return 1;
+    } catch (const Exception &error) {
+        messages.information(error.message());
+        return 1;
+    }
+}
+
+int UploadCommand::upload(ConsoleMessageBox &messages, bool automatic)
+{
     ConsoleProgramControl program;
     const TAppInfo settings(m_programFile);
     AnsiCodePage::setName(settings.AnsiCodePageName().toLatin1());
@@ -104,7 +119,7 @@ int UploadCommand::run(bool automatic, bool answerYes)
         }
         TLogRuleClient(connection.ServiceConnection())
             .GetTodayUploadTimes(state.LoginName, state.AutoCount, state.HandCount);
-        ConsoleJobView view(m_out, state, connection);
+        ConsoleJobView view(m_out, m_err, state, connection);
         UploadJob job({state, view, messages, program, connection, programState, m_programFile});
         if (automatic) {
             if (state.AutoCount != 0 || state.AutoCount + state.HandCount >= 3) {
@@ -115,6 +130,8 @@ int UploadCommand::run(bool automatic, bool answerYes)
             return 1;
         }
         return job.RunUpload(automatic ? UploadJob::AutomaticType : UploadJob::ManualType) ? 0 : 1;
+    } catch (const AbortException &) {
+        throw;
     } catch (const Exception &error) {
         messages.information(u"备份出错！"_s + u'\r' + error.message());
         return 1;

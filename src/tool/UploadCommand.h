@@ -3,6 +3,8 @@
 #include <QString>
 #include <QTextStream>
 
+class ConsoleMessageBox;
+
 // `zlkw-tool upload [--auto] [--yes]`: the client's upload job, from the
 // same code, in a program directory without a window. Messages go to the
 // error stream, the confirmation of a manual upload is answered by --yes,
@@ -15,6 +17,8 @@ public:
     int run(bool automatic, bool answerYes);
 
 private:
+    int upload(ConsoleMessageBox &messages, bool automatic);
+
     QTextStream &m_out;
     QTextStream &m_err;
     QString m_programFile;

@@ -1,3 +1,4 @@
+#include "Exception.h"
 #include "SupportTool.h"
 
 #include <QCoreApplication>
@@ -9,6 +10,15 @@ int main(int argc, char *argv[])
     QCoreApplication application(argc, argv);
     QTextStream out(stdout);
     QTextStream err(stderr);
-    SupportTool tool(out, err, QCoreApplication::applicationFilePath());
-    return tool.run(QCoreApplication::arguments());
+    // Each command reports its own errors; this guard is for what none
+    // foresaw, which is still said, with exit code 1, never an abort.
+    try {
+        SupportTool tool(out, err, QCoreApplication::applicationFilePath());
+        return tool.run(QCoreApplication::arguments());
+    } catch (const Exception &error) {
+        err << error.message() << Qt::endl;
+    } catch (const std::exception &error) {
+        err << QString::fromLocal8Bit(error.what()) << Qt::endl;
+    }
+    return 1;
 }

@@ -33,7 +33,7 @@ protected:
     void installHost(const QString &location)
     {
         dir.writeAnsi(u"System.ini"_s, u"[DataBase]\r\nType=0\r\nFile="_s + location + u"\r\n"_s);
-        dir.writeUtf8(u"zlkw.ini"_s, u"[LOGIN]\nLoginName=店长\nLogoinPassword=5C9096D721C0D039\n"_s);
+        dir.writeAnsi(u"zlkw.ini"_s, u"[LOGIN]\nLoginName=店长\nLogoinPassword=5C9096D721C0D039\n"_s);
     }
 
     bool admit()
@@ -115,11 +115,49 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Refusal{"host in front of a drive", u"localhost:C:\\Data\\DB.FDB"_s,
                 u"数据库路径:localhost:C:\\Data\\DB.FDB\r不是本地数据库，无法上传数据。\r"_s + ServerSideHint},
-        Refusal{"missing relative file", u"Data\\DB.FDB"_s, u"找不到路径：<dir>Data\\DB.FDB文件\r"_s + ServerSideHint},
+        Refusal{"missing relative file", u"Data\\DB.FDB"_s, u"找不到路径：<dir>Data/DB.FDB文件\r"_s + ServerSideHint},
         Refusal{"missing drive path", u"D:\\翎舟超市管理系统\\Data\\SHOP.FDB"_s,
                 u"找不到路径：D:\\翎舟超市管理系统\\Data\\SHOP.FDB文件\r"_s + ServerSideHint},
         Refusal{"no location at all", QString(), u"找不到路径：<dir>文件\r"_s + ServerSideHint}),
     [](const auto &test) { return QString::fromLatin1(test.param.name).replace(u' ', u'_').toStdString(); });
+
+// Host files the start cannot use: plain text where the host keeps cipher
+// text. No event loop runs yet; the error is said once, through the
+// translation, and the program ends with exit code 0 as after a refusal.
+struct BrokenHost
+{
+    const char *name;
+    QString systemIni;
+    QString message;
+};
+
+void PrintTo(const BrokenHost &host, std::ostream *out)
+{
+    *out << host.name;
+}
+
+class ProgramEntryBrokenHost : public ProgramEntry, public ::testing::WithParamInterface<BrokenHost>
+{
+};
+
+TEST_P(ProgramEntryBrokenHost, SaysTheErrorOnceAndEndsWithExitCodeZero)
+{
+    dir.writeAnsi(u"System.ini"_s, GetParam().systemIni);
+    EXPECT_EQ(ZLKWClient({messages, program, instanceLock, clock, dir.programFile()}).run(), 0);
+    EXPECT_EQ(messages.texts(), QStringList{GetParam().message});
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, ProgramEntryBrokenHost,
+                         ::testing::Values(BrokenHost{"address_service_id_in_plain_text",
+                                                      u"[DataBase]\r\nType=1\r\nID=zz\r\nPath=http://127.0.0.1:1\r\n"_s,
+                                                      u"其它错误: \r错误：不是十六进制的字符串！"_s},
+                                           BrokenHost{"publisher_password_in_plain_text",
+                                                      u"[DataBase]\r\nType=2\r\nFile=DB.FDB\r\nPWD=店长密码\r\n"_s,
+                                                      u"其它错误: \r错误：不是十六进制的字符串！"_s},
+                                           BrokenHost{"transfer_client_second_path_in_plain_text",
+                                                      u"[DataBase]\r\nType=4\r\nPath1=http://127.0.0.1:1\r\n"_s,
+                                                      u"其它错误: \r错误：不是十六进制的字符串！"_s}),
+                         [](const auto &test) { return std::string(test.param.name); });
 
 TEST_F(ProgramEntry, RefusesToRunAwayFromTheHostSystemWithExitCodeZero)
 {
@@ -156,7 +194,7 @@ TEST_F(ProgramEntry, GoesOnOnceTheFirstStartDialogSavedTheLogin)
 {
     dir.writeBytes(u"DB.FDB"_s, "firebird");
     installHost(u"DB.FDB"_s);
-    dir.writeUtf8(u"zlkw.ini"_s, u"[LOGIN]\nLoginName=店长\n"_s);
+    dir.writeAnsi(u"zlkw.ini"_s, u"[LOGIN]\nLoginName=店长\n"_s);
     whenModalShown([](QWidget *modal) {
         auto *form = qobject_cast<TSetUpForm *>(modal);
         ASSERT_NE(form, nullptr);
@@ -184,7 +222,7 @@ protected:
 
     void login(const QString &address, const QString &password)
     {
-        dir.writeUtf8(u"zlkw.ini"_s,
+        dir.writeAnsi(u"zlkw.ini"_s,
                       u"[Server]\nServer="_s + address + u"\n[LOGIN]\nLoginName=店长\nLogoinPassword="_s
                           + TQivSystem().PowerEncry(password + u"店长"_s, u"quilt"_s) + u'\n');
     }
@@ -237,7 +275,7 @@ TEST_F(ProgramEntrySignIn, EndsAfterARefusalAndOffersTheSettingsForAWrongPasswor
 TEST_F(ProgramEntrySignIn, EndsAfterARefusalForAnUnknownAccount)
 {
     service.start();
-    dir.writeUtf8(u"zlkw.ini"_s,
+    dir.writeAnsi(u"zlkw.ini"_s,
                   u"[Server]\nServer="_s + service.address()
                       + u"\n[LOGIN]\nLoginName=无此人\nLogoinPassword=0011223344556677\n"_s);
     ASSERT_TRUE(client.Admit());

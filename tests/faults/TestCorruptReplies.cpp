@@ -70,4 +70,44 @@ INSTANTIATE_TEST_SUITE_P(
                      u"备份出错！\nUnexpected byte at position: "_s}),
     [](const auto &test) { return std::string(test.param.name); });
 
+// The service has stored the upload when the log's reload after it meets
+// garbage: the job succeeded, and the tool says so with exit code 0 and a
+// warning, so that no script uploads the same data again.
+TEST(StoredUploadFaults, ReportsAStoredUploadWhoseLogCannotBeReloadedAsDone)
+{
+    ShopHost host{Rows};
+    host.service.start();
+    FaultRelay relay(host.service.port(),
+                     FaultRelay::Plan::answerGarbage("TLogRule.GetVByUserName", QByteArray("\x00\xFF garbage", 10)));
+    host.configure(relay.address());
+    const ToolRun job = host.upload();
+    EXPECT_TRUE(relay.hasStruck());
+    EXPECT_EQ(job.exitCode, 0) << job.err.toStdString();
+    EXPECT_TRUE(job.out.contains(u"* 数据成功上传！"_s)) << job.out.toStdString();
+    EXPECT_TRUE(
+        job.err.startsWith(uploadConfirmed() + u"warning: the upload is stored, but its log could not be reloaded: "_s))
+        << job.err.toStdString();
+    EXPECT_EQ(host.storedFiles().size(), 1);
+    EXPECT_EQ(host.logRows(), 1);
+    EXPECT_EQ(host.workFiles(), QStringList());
+}
+
+// A Windows host system writes its locations in GBK with backslashes; a
+// path of characters whose GBK bytes are valid UTF-8 as well (系统 is
+// CF B5 CD B3) was read as "ϵͳ" and the relative path was not found.
+TEST(HostLocationFaults, UploadsTheDatabaseAtAWindowsHostsChineseRelativeLocation)
+{
+    ShopHost host{Rows};
+    host.dir.writeBytes(u"Data/系统/SHOP.FDB"_s, host.dir.read(u"Data/SHOP.FDB"_s));
+    host.dir.writeAnsi(u"System.ini"_s, u"[DataBase]\r\nFile=Data\\系统\\SHOP.FDB\r\n"_s);
+    host.startService();
+    const ToolRun job = host.upload();
+    EXPECT_EQ(job.exitCode, 0) << job.err.toStdString();
+    const QStringList stored = host.storedFiles();
+    ASSERT_EQ(stored.size(), 1);
+    EXPECT_TRUE(host.extracted(stored.front()) == host.dir.read(u"Data/系统/SHOP.FDB"_s));
+    ASSERT_EQ(host.logRows(), 1);
+    EXPECT_EQ(host.log().front().clientPath, host.dir.filePath(u"Data/系统/SHOP.FDB"_s));
+}
+
 } // namespace

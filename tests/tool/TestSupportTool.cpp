@@ -110,7 +110,7 @@ TEST(SupportTool, CallsServerMethodsWithTheClientsSettings)
     const HostDirectory dir;
     const QString tool = dir.filePath(u"zlkw-tool"_s);
     ASSERT_TRUE(QFile::copy(QStringLiteral(ZLKW_TOOL_BINARY), tool));
-    dir.writeUtf8(u"zlkw.ini"_s,
+    dir.writeAnsi(u"zlkw.ini"_s,
                   u"[Server]\nServer="_s + service.address()
                       + u"\n[LOGIN]\nLoginName=王小明\nLogoinPassword=F3E572D145B83CB1480825DD1BD5F857\n"_s);
 
@@ -168,6 +168,34 @@ TEST(SupportTool, UploadsFromAProgramDirectoryWithoutAWindow)
     const ToolRun again = runTool({u"upload"_s, u"--auto"_s}, tool);
     EXPECT_EQ(again.exitCode, 1) << "one automatic upload a day";
     EXPECT_TRUE(QDir(dir.filePath(u"BackUp"_s)).entryList(QDir::Files).isEmpty());
+}
+
+// A host file the job cannot use: plain text where the host keeps cipher
+// text. The tool says why on its error stream and exits with code 1; it
+// never aborts.
+TEST(SupportTool, SaysWhyAnUnusableHostFileStopsTheUploadAndExitsWithOne)
+{
+    struct Case
+    {
+        const char *name;
+        QString systemIni;
+        QString err;
+    };
+    const HostDirectory dir;
+    const QString tool = dir.filePath(u"zlkw-tool"_s);
+    ASSERT_TRUE(QFile::copy(QStringLiteral(ZLKW_TOOL_BINARY), tool));
+    for (const Case &c : {Case{"address service", u"[DataBase]\r\nType=1\r\nID=zz\r\nPath=http://127.0.0.1:1\r\n"_s,
+                               u"错误：不是十六进制的字符串！\n"_s},
+                          Case{"publisher", u"[DataBase]\r\nType=2\r\nFile=DB.FDB\r\nPWD=店长密码\r\n"_s,
+                               u"错误：不是十六进制的字符串！\n"_s}}) {
+        dir.writeAnsi(u"System.ini"_s, c.systemIni);
+        QProcess run;
+        run.start(tool, {u"upload"_s, u"--yes"_s});
+        ASSERT_TRUE(run.waitForFinished(30'000)) << c.name;
+        EXPECT_EQ(run.exitStatus(), QProcess::NormalExit) << c.name;
+        EXPECT_EQ(run.exitCode(), 1) << c.name;
+        EXPECT_EQ(QString::fromUtf8(run.readAllStandardError()), c.err) << c.name;
+    }
 }
 
 } // namespace

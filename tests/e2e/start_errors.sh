@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# The real program started in host directories whose System.ini it cannot
+# use (plain text where the host keeps cipher text), on a real X display:
+# each time one message box says why, and after its OK the program ends
+# with exit code 0, where it used to abort (exit code 134) without a word.
+#
+#   start_errors.sh ZLKW TOOL SCREENSHOT
+set -euo pipefail
+zlkw="$1" tool="$2" screenshot="$3"
+work="$(mktemp -d)"
+pids=()
+cleanup() {
+    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+
+# Polls a command until it succeeds or the seconds are up.
+wait_for() {
+    local seconds="$1"
+    shift
+    for ((i = 0; i < seconds * 10; i++)); do
+        if "$@" >/dev/null 2>&1; then return 0; fi
+        sleep 0.1
+    done
+    return 1
+}
+
+export QT_QPA_PLATFORM=xcb
+export DISPLAY=":$((100 + RANDOM % 400))"
+Xvfb "$DISPLAY" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+pids+=($!)
+wait_for 10 xdpyinfo || fail "no X display"
+
+box='翎舟软件提示'
+mkdir -p "$(dirname "$screenshot")"
+cases=(
+    'address-service:[DataBase]\r\nType=1\r\nID=zz\r\nPath=http://127.0.0.1:1\r\n'
+    'transfer-database:[DataBase]\r\nType=4\r\nPath1=http://127.0.0.1:1\r\n'
+)
+for entry in "${cases[@]}"; do
+    name="${entry%%:*}"
+    shop="$work/$name"
+    mkdir -p "$shop" "$work/runtime-$name"
+    chmod 700 "$work/runtime-$name"
+    cp "$zlkw" "$shop/zlkw"
+    printf "${entry#*:}" >"$shop/System.ini"
+    printf '[LOGIN]\r\nLoginName=demo\r\nLogoinPassword=%s\r\n' "$("$tool" encrypt demo123demo)" >"$shop/zlkw.ini"
+
+    (cd "$shop" && XDG_RUNTIME_DIR="$work/runtime-$name" XDG_CONFIG_HOME="$work/config" exec ./zlkw) \
+        >"$work/$name.out" 2>&1 &
+    program=$!
+    pids+=("$program")
+    wait_for 20 xdotool search --onlyvisible --name "$box" \
+        || { cat "$work/$name.out" >&2; fail "$name: no message box"; }
+    [ "$name" = address-service ] && import -window root "$screenshot"
+    xdotool search --onlyvisible --name "$box" | head -n 1 | xargs -I{} xdotool windowfocus --sync {} key Return
+    status=0
+    for ((i = 0; i < 100; i++)); do
+        kill -0 "$program" 2>/dev/null || break
+        sleep 0.1
+    done
+    kill -0 "$program" 2>/dev/null && fail "$name: the program did not end after its one message"
+    wait "$program" || status=$?
+    [ "$status" -eq 0 ] || { cat "$work/$name.out" >&2; fail "$name: exit code $status"; }
+    echo "$name: one message, exit code 0"
+done
