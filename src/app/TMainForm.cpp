@@ -8,9 +8,9 @@
 #include "TConnectionModule.h"
 #include "TrayIcon.h"
 #include "UploadLogModel.h"
+#include "WorkFolder.h"
 #include "ZLKWApplication.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFrame>
 #include <QGuiApplication>
@@ -242,8 +242,8 @@ void TMainForm::FormCreate()
     if (QFile::exists(oldProgram))
         QFile::setPermissions(oldProgram, QFile::permissions(oldProgram) | QFile::WriteOwner);
     FindFirebird();
-    QDir().mkpath(m_seams.state.AppPath + u"BackUp"_s);
     BackDir = m_seams.state.AppPath + u"BackUp/"_s;
+    WorkFolder::create(BackDir);
     // The start's connection is closed whatever happens while filling in.
     try {
         LoadSettings();

@@ -4,6 +4,7 @@
 #include "AutoUploadRule.h"
 #include "Bcd.h"
 #include "Exception.h"
+#include "FileLock.h"
 #include "MemTable.h"
 #include "ProgramControl.h"
 #include "ProgramState.h"
@@ -14,6 +15,7 @@
 #include "UploadJobView.h"
 #include "UploadRecord.h"
 #include "UploadState.h"
+#include "WorkFolder.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -25,6 +27,7 @@ using namespace Qt::StringLiterals;
 
 const QString UploadJob::ManualType = u"手动上传"_s;
 const QString UploadJob::AutomaticType = u"自动上传"_s;
+const QString UploadJob::WorkCopyName = u"BackUp.qivdb"_s;
 
 namespace {
 
@@ -49,13 +52,18 @@ UploadJob::UploadJob(Seams seams)
 {
 }
 
-// The job's closing actions run on every way out, an exception included.
+// The job's closing actions run on every way out, an exception included,
+// once the job has its work folder to itself.
 bool UploadJob::RunUpload(const QString &uploadType)
 {
+    FileLock lock(WorkFolder::lockFileOf(m_seams.state.BackDir));
+    if (!Admit(lock))
+        return false;
     const auto closing = qScopeGuard([this] {
         DeleteWorkFiles();
         m_seams.view.endJob();
     });
+    RemoveLeftovers();
 
     const MemTable account = MemTable::fromPacket(TClientRuleClient(m_seams.connection.ServiceConnection())
                                                       .GetByUserName(m_seams.state.LoginName)
@@ -172,12 +180,53 @@ bool UploadJob::ConfirmManualUpload()
 void UploadJob::DeleteWorkFiles()
 {
     const UploadState &state = m_seams.state;
-    for (const QString &file : {state.FDBRarPath, state.FBackUpDBPath}) {
-        if (!file.isEmpty() && QFileInfo::exists(file))
-            QFile::remove(file);
+    const WorkFolder folder = workFolder();
+    folder.remove(state.FDBRarPath);
+    folder.remove(state.FBackUpDBPath);
+    if (state.objectNames.size() > 1)
+        folder.remove(BackupFile());
+}
+
+// Two jobs in one host directory (the window's and one from cron) would
+// share the work files and store each other's half-written archives; a
+// database inside the work folder would be copied over, packed over or
+// deleted as a work file. Either way nothing is touched.
+bool UploadJob::Admit(FileLock &lock)
+{
+    const UploadState &state = m_seams.state;
+    switch (lock.tryLock()) {
+    case FileLock::Outcome::Acquired:
+        break;
+    case FileLock::Outcome::HeldElsewhere:
+        m_seams.messages.information(u"另一个上传任务正在运行中！请等它完成后再上传。"_s);
+        return false;
+    case FileLock::Outcome::Unavailable:
+        throw Exception(u"Cannot lock "_s + lock.path() + u": "_s + lock.errorString());
     }
-    if (state.objectNames.size() > 1 && QFileInfo::exists(BackupFile()))
-        QFile::remove(BackupFile());
+    if (!WorkFolder::create(state.BackDir))
+        throw Exception(u"Cannot create the directory "_s + state.BackDir);
+    if (!workFolder().holdsDatabase())
+        return true;
+    m_seams.messages.information(u"数据库文件 "_s + m_seams.programState.LocalDataBaseFile + u" 位于备份工作目录 "_s
+                                 + state.BackDir + u" 中，上传会覆盖或删除它。\r请将数据库移出该目录后再上传。"_s);
+    return false;
+}
+
+// What a job that was killed left behind; every name is the job's own.
+void UploadJob::RemoveLeftovers()
+{
+    const UploadState &state = m_seams.state;
+    const WorkFolder folder = workFolder();
+    folder.remove(state.BackDir + WorkCopyName);
+    if (state.objectNames.size() > 1) {
+        folder.remove(BackupFile());
+        folder.remove(state.BackDir + EntryName());
+    }
+}
+
+WorkFolder UploadJob::workFolder() const
+{
+    return WorkFolder(m_seams.state.BackDir, m_seams.programState.LocalDataBaseFile);
 }
 
 QString UploadJob::GetLocalIP()
@@ -228,4 +277,9 @@ QString UploadJob::BaseName() const
 QString UploadJob::BackupFile() const
 {
     return m_seams.state.BackDir + BaseName() + u".gbk"_s;
+}
+
+QString UploadJob::EntryName() const
+{
+    return BaseName() + u'.' + m_seams.state.objectNames.value(0);
 }

@@ -1,10 +1,13 @@
 #pragma once
 
+#include <QDateTime>
 #include <QString>
 
 #include <cstdint>
 
 class AppMessageBox;
+class FileLock;
+class WorkFolder;
 class ProgramControl;
 class TConnectionModule;
 class UploadJobView;
@@ -29,12 +32,14 @@ public:
         QString programFile;
     };
 
-    // Texts the stages leave for the job.
+    // What the stages leave for the job.
     struct Values
     {
         QString Remark;
         QString PackedExt;
         QString ToolMessage;
+        // The database's modification time, as the snapshot copied it.
+        QDateTime DataBaseTime;
     };
 
     explicit UploadJob(Seams seams);
@@ -59,12 +64,19 @@ public:
 
     static const QString ManualType;
     static const QString AutomaticType;
+    // The snapshot's copy of the database in the work folder.
+    static const QString WorkCopyName;
 
 private:
+    bool Admit(FileLock &lock);
+    void RemoveLeftovers();
+    WorkFolder workFolder() const;
     bool Upload(const QString &uploadType, const Values &values, const QString &accountName, std::int64_t megabytes);
     void Announce(const QString &text);
     QString BaseName() const;
     QString BackupFile() const;
+    // The database file's own name: the archive's entry and its file name.
+    QString EntryName() const;
     bool FetchLibrary(const QString &libraryFile, Values &values);
 
     Seams m_seams;

@@ -9,6 +9,7 @@
 #include "UploadJob.h"
 #include "UploadJobView.h"
 #include "UploadState.h"
+#include "WorkFolder.h"
 
 #include <QCryptographicHash>
 #include <QElapsedTimer>
@@ -62,10 +63,13 @@ void UploadJob::CompressBackUp(bool checkDataBase, Values &values)
         source = state.FBackUpDBPath;
         values.PackedExt = state.objectNames.value(0);
     }
-    const QString entryName = BaseName() + u'.' + state.objectNames.value(0);
+    const QString entryName = EntryName();
     // An archive without the database must never be uploaded as a backup.
     if (!QFileInfo(source).isFile())
         throw Exception(u"找不到要压缩的文件："_s + source);
+    workFolder().checkTarget(state.BackDir + entryName, source);
+    // The entry's time is the database's, not that of the copy or the backup.
+    WorkFolder::stamp(source, values.DataBaseTime);
 
     QElapsedTimer sinceBreath;
     sinceBreath.start();

@@ -9,6 +9,7 @@
 #include "UploadJob.h"
 #include "UploadJobView.h"
 #include "UploadState.h"
+#include "WorkFolder.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -21,14 +22,6 @@ namespace {
 bool validationFoundErrors(const QString &output)
 {
     return output.contains(u"Summary of validation errors"_s);
-}
-
-void copyReplacing(const QString &source, const QString &target)
-{
-    QFile::remove(target);
-    QFile file(source);
-    if (!file.copy(target))
-        throw Exception(u"Cannot copy \""_s + source + u"\" to \""_s + target + u"\". "_s + file.errorString());
 }
 
 // The database account goes to gbak through the variables every Firebird
@@ -56,14 +49,15 @@ bool UploadJob::BackUpDataBase(Values &values)
     Announce(u"拷贝临时文件"_s);
     m_seams.view.setInfo(u"正在拷贝临时文件！"_s);
     m_seams.view.breathe();
-    state.FBackUpDBPath = state.BackDir + u"BackUp.qivdb"_s;
+    state.FBackUpDBPath = state.BackDir + WorkCopyName;
+    const WorkFolder folder = workFolder();
     try {
         // A failed copy must not be packed and uploaded as if it were the database.
-        copyReplacing(database, state.FBackUpDBPath);
+        values.DataBaseTime = folder.copyDatabase(state.FBackUpDBPath);
         if (!state.IsCheckDataBase)
             return true;
         // A backup left by an earlier job must never pass for this job's.
-        QFile::remove(BackupFile());
+        folder.remove(BackupFile());
 
         Announce(u"正在检测数据库"_s);
         m_seams.view.setInfo(u"正在检测数据安全性！"_s);
@@ -85,12 +79,15 @@ bool UploadJob::BackUpDataBase(Values &values)
         m_seams.view.setDescription(u"备份可能需要几分钟时间！请耐心等待"_s);
         m_seams.view.breathe();
         values.ToolMessage.clear();
+        folder.checkTarget(BackupFile(), state.FBackUpDBPath);
         const QStringList arguments{u"-backup"_s, u"-v"_s, u"-t"_s, u"-ignore"_s, state.FBackUpDBPath, BackupFile()};
         if (RunCommand(state.Gbak, arguments, values.ToolMessage, withDataBaseAccount(hostSettings))) {
             values.Remark = u"数据已备份"_s;
+            // gbak makes its file readable by everyone.
+            QFile::setPermissions(BackupFile(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         } else {
             m_seams.messages.information(u"备份数据失败！ 将上传备份前的数据\r失败原因：数据帐户密码有误"_s);
-            QFile::remove(BackupFile());
+            folder.remove(BackupFile());
             values.Remark = u"备份数据库失败"_s;
         }
         m_seams.view.setDescription(QString());

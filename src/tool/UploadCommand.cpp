@@ -17,9 +17,9 @@
 #include "TQivAppInfo.h"
 #include "UploadJob.h"
 #include "UploadState.h"
+#include "WorkFolder.h"
 #include "WorkstationId.h"
 
-#include <QDir>
 #include <QFileInfo>
 #include <QScopeGuard>
 
@@ -92,7 +92,7 @@ int UploadCommand::upload(ConsoleMessageBox &messages, bool automatic)
     state.IsCheckDataBase = settings.IsCheckDB();
     state.objectNames = SplitFileName(programState.LocalDataBaseFile);
     state.BackDir = programState.AppPath + u"BackUp/"_s;
-    QDir().mkpath(state.BackDir);
+    WorkFolder::create(state.BackDir);
     const std::optional<QString> firebird = FirebirdTools::instanceDirectory(settings.FirebirdInstance());
     if (!firebird) {
         messages.information(u"此计算机未安装Firebird"_s);

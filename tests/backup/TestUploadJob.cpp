@@ -301,4 +301,73 @@ TEST_F(UploadJobRun, RefusesToPackAMissingSnapshot)
     EXPECT_TRUE(workFiles().isEmpty());
 }
 
+// Another job (the window's, or zlkw-tool from cron) holds the work
+// folder: this one says so and touches nothing, not even the leftovers;
+// once the other has ended, the next job runs.
+TEST_F(UploadJobRun, LeavesTheWorkFolderToAJobAlreadyRunning)
+{
+    startService();
+    signIn();
+    dir.writeBytes(u"BackUp/BackUp.qivdb"_s, "the other job's copy");
+    QProcess otherJob;
+    otherJob.start(u"flock"_s, {u"-o"_s, dir.filePath(u"BackUp.lock"_s), u"-c"_s, u"echo held; exec sleep 30"_s});
+    ASSERT_TRUE(otherJob.waitForReadyRead(5000));
+
+    EXPECT_FALSE(upload());
+    EXPECT_EQ(messages.texts(), QStringList{u"另一个上传任务正在运行中！请等它完成后再上传。"_s});
+    EXPECT_EQ(dir.read(u"BackUp/BackUp.qivdb"_s), "the other job's copy");
+    EXPECT_TRUE(view.events.isEmpty());
+    EXPECT_TRUE(storedArchives().isEmpty());
+
+    otherJob.kill();
+    otherJob.waitForFinished();
+    EXPECT_TRUE(upload());
+    EXPECT_EQ(storedArchives().size(), 1);
+    EXPECT_TRUE(workFiles().isEmpty());
+}
+
+// The work files hold the whole database: while the job runs they are the
+// owner's alone, in a folder only the owner may enter.
+TEST_F(UploadJobRun, KeepsTheWorkFilesToTheirOwner)
+{
+    startService();
+    signIn();
+    state.IsCheckDataBase = true;
+    QFile::setPermissions(state.BackDir, QFile::permissions(state.BackDir) | QFile::ReadOther | QFile::ExeOther);
+    QStringList modes;
+    view.onInfo = [&](const QString &info) {
+        if (info != u"上传数据大小验证！"_s)
+            return;
+        const QDir folder(state.BackDir);
+        modes.append(u"BackUp/ "_s + QString::number(QFile::permissions(state.BackDir) & 0x7777, 16));
+        for (const QString &file : folder.entryList(QDir::Files))
+            modes.append(file + u' ' + QString::number(QFile::permissions(folder.filePath(file)) & 0x7777, 16));
+    };
+    EXPECT_TRUE(upload());
+    // Qt's flags: 0x7000 the owner's read, write and execute bits, 0x0700 the same for the current user.
+    EXPECT_EQ(modes, QStringList({u"BackUp/ 7700"_s, u"BackUp.qivdb 6600"_s, u"SHOP.FDB 6600"_s, u"SHOP.gbk 6600"_s}));
+}
+
+// The archive's entry carries the database's own time, not the time of
+// the copy or of the backup made from it.
+TEST_F(UploadJobRun, StampsTheEntryWithTheDatabasesTime)
+{
+    startService();
+    signIn();
+    const QDateTime written(QDate(2026, 3, 4), QTime(5, 6, 7));
+    for (const bool checking : {false, true}) {
+        QFile database(programState.LocalDataBaseFile);
+        ASSERT_TRUE(database.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(database.setFileTime(written, QFileDevice::FileModificationTime));
+        database.close();
+        state.IsCheckDataBase = checking;
+        ASSERT_TRUE(upload());
+        QThread::msleep(1100); // archive names differ by the second
+        const QStringList stored = storedArchives();
+        const QString listing = QString::fromUtf8(
+            run(u"7zz"_s, {u"l"_s, u"-slt"_s, service.dataDirectory() + u"/archives/demo/"_s + stored.back()}));
+        EXPECT_TRUE(listing.contains(u"Modified = 2026-03-04 05:06:07"_s)) << listing.toStdString();
+    }
+}
+
 } // namespace

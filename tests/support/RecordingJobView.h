@@ -4,6 +4,8 @@
 
 #include <QStringList>
 
+#include <functional>
+
 // Keeps what an upload job showed, in order, for a test to read.
 class RecordingJobView final : public UploadJobView
 {
@@ -11,7 +13,12 @@ public:
     void showJobPanel() override { events.append(QStringLiteral("panel")); }
     void stepProgress() override { ++steps; }
     void fillProgress() override { events.append(QStringLiteral("full")); }
-    void setInfo(const QString &text) override { infos.append(text); }
+    void setInfo(const QString &text) override
+    {
+        infos.append(text);
+        if (onInfo)
+            onInfo(text);
+    }
     void setDescription(const QString &text) override { descriptions.append(text); }
     void balloon(const QString &text) override { balloons.append(text); }
     void breathe() override { ++breaths; }
@@ -25,6 +32,8 @@ public:
     }
     void endJob() override { events.append(QStringLiteral("end")); }
 
+    // Sees each stage's text as the job shows it, to look at the job's files then.
+    std::function<void(const QString &)> onInfo;
     QStringList events;
     QStringList infos;
     QStringList descriptions;

@@ -41,8 +41,9 @@ SevenZip::HRESULT T7zStream::OpenHandle(const QString &aFileName, Access aAccess
     try {
         const int flags = aAccess == Access::Read ? O_RDONLY : O_WRONLY | O_CREAT | O_TRUNC;
         int descriptor = -1;
+        // An archive holds the data it was made from: its owner's alone.
         do {
-            descriptor = ::open(QFile::encodeName(aFileName).constData(), flags | O_CLOEXEC, 0666);
+            descriptor = ::open(QFile::encodeName(aFileName).constData(), flags | O_CLOEXEC, 0600);
         } while (descriptor < 0 && errno == EINTR);
         if (descriptor < 0)
             return LastErrorResult();

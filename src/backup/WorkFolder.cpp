@@ -1,0 +1,119 @@
+#include "WorkFolder.h"
+
+#include "Exception.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <filesystem>
+#include <utility>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr QFileDevice::Permissions OwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+constexpr qint64 CopyChunk = 1024 * 1024;
+
+std::filesystem::path pathOf(const QString &file)
+{
+    return std::filesystem::path(QFile::encodeName(file).toStdString());
+}
+
+void copyBytes(QFile &from, QFile &to)
+{
+    QByteArray buffer(CopyChunk, Qt::Uninitialized);
+    while (true) {
+        const qint64 count = from.read(buffer.data(), buffer.size());
+        if (count < 0)
+            throw Exception(from.errorString());
+        if (count == 0)
+            return;
+        // A write that meets a full disk stores what fits; the next one tells why.
+        for (qint64 written = 0; written < count;) {
+            const qint64 piece = to.write(buffer.constData() + written, count - written);
+            if (piece <= 0)
+                throw Exception(u"Failure to write block: "_s + to.errorString());
+            written += piece;
+        }
+    }
+}
+
+} // namespace
+
+WorkFolder::WorkFolder(QString directory, QString database)
+    : m_directory(std::move(directory))
+    , m_database(std::move(database))
+{
+}
+
+bool WorkFolder::create(const QString &directory)
+{
+    if (!QDir().mkpath(directory))
+        return false;
+    // Also a folder an older version made readable by everyone.
+    QFile::setPermissions(directory, OwnerOnly | QFileDevice::ExeOwner);
+    return true;
+}
+
+QString WorkFolder::lockFileOf(const QString &directory)
+{
+    return QDir::cleanPath(directory) + u".lock"_s;
+}
+
+bool WorkFolder::holdsDatabase() const
+{
+    const QString folder = QFileInfo(m_directory).canonicalFilePath();
+    const QString database = QFileInfo(m_database).canonicalFilePath();
+    return !folder.isEmpty() && database.startsWith(folder + u'/');
+}
+
+void WorkFolder::checkTarget(const QString &target, const QString &source) const
+{
+    for (const QString &kept : {m_database, source}) {
+        if (sameFile(target, kept))
+            throw Exception(u"工作文件 "_s + target + u" 与 "_s + kept + u" 是同一个文件，为保护数据已停止。"_s);
+    }
+}
+
+void WorkFolder::remove(const QString &file) const
+{
+    if (!file.isEmpty() && QFileInfo::exists(file) && !sameFile(file, m_database))
+        QFile::remove(file);
+}
+
+QDateTime WorkFolder::copyDatabase(const QString &target) const
+{
+    checkTarget(target, m_database);
+    const QString failure = u"Cannot copy \""_s + m_database + u"\" to \""_s + target + u"\". "_s;
+    QFile from(m_database);
+    const QDateTime modified = QFileInfo(m_database).lastModified();
+    QFile::remove(target);
+    QFile to(target);
+    if (!from.open(QIODevice::ReadOnly))
+        throw Exception(failure + from.errorString());
+    // Unbuffered: a full disk is told by the write that meets it.
+    if (!to.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered, OwnerOnly))
+        throw Exception(failure + to.errorString());
+    try {
+        copyBytes(from, to);
+    } catch (const Exception &error) {
+        throw Exception(failure + error.message());
+    }
+    to.setFileTime(modified, QFileDevice::FileModificationTime);
+    return modified;
+}
+
+void WorkFolder::stamp(const QString &file, const QDateTime &modified)
+{
+    QFile target(file);
+    if (modified.isValid() && target.open(QIODevice::ReadWrite))
+        target.setFileTime(modified, QFileDevice::FileModificationTime);
+}
+
+bool WorkFolder::sameFile(const QString &a, const QString &b)
+{
+    std::error_code error;
+    return std::filesystem::equivalent(pathOf(a), pathOf(b), error) && !error;
+}
