@@ -80,11 +80,10 @@ bool UploadJob::BackUpDataBase(Values &values)
         m_seams.view.breathe();
         values.ToolMessage.clear();
         folder.checkTarget(BackupFile(), state.FBackUpDBPath);
+        WorkFolder::reserve(BackupFile());
         const QStringList arguments{u"-backup"_s, u"-v"_s, u"-t"_s, u"-ignore"_s, state.FBackUpDBPath, BackupFile()};
         if (RunCommand(state.Gbak, arguments, values.ToolMessage, withDataBaseAccount(hostSettings))) {
             values.Remark = u"数据已备份"_s;
-            // gbak makes its file readable by everyone.
-            QFile::setPermissions(BackupFile(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         } else {
             m_seams.messages.information(u"备份数据失败！ 将上传备份前的数据\r失败原因：数据帐户密码有误"_s);
             folder.remove(BackupFile());

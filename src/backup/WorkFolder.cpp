@@ -112,6 +112,12 @@ void WorkFolder::stamp(const QString &file, const QDateTime &modified)
         target.setFileTime(modified, QFileDevice::FileModificationTime);
 }
 
+void WorkFolder::reserve(const QString &file)
+{
+    QFile reserved(file);
+    reserved.open(QIODevice::WriteOnly | QIODevice::NewOnly, OwnerOnly);
+}
+
 bool WorkFolder::sameFile(const QString &a, const QString &b)
 {
     std::error_code error;

@@ -34,6 +34,9 @@ public:
     // then tells when the shop last wrote its data. Throws Exception on failure.
     QDateTime copyDatabase(const QString &target) const;
     static void stamp(const QString &file, const QDateTime &modified);
+    // Makes file empty and for its owner only, for a tool to write: gbak
+    // writes into the file it finds, keeping its mode.
+    static void reserve(const QString &file);
 
     static bool sameFile(const QString &a, const QString &b);
 

@@ -59,13 +59,22 @@ for entry in "${cases[@]}"; do
     wait_for 20 xdotool search --onlyvisible --name "$box" \
         || { cat "$work/$name.out" >&2; fail "$name: no message box"; }
     [ "$name" = address-service ] && import -window root "$screenshot"
-    xdotool search --onlyvisible --name "$box" | head -n 1 | xargs -I{} xdotool windowfocus --sync {} key Return
+    # OK on the box until it goes (a key may come before the box takes input).
+    first="$(xdotool search --onlyvisible --name "$box" | head -n 1)"
+    for ((i = 0; i < 50; i++)); do
+        timeout 5 xdotool windowfocus --sync "$first" key Return >/dev/null 2>&1 || true
+        sleep 0.2
+        xdotool search --onlyvisible --name "$box" 2>/dev/null | grep -qx "$first" || break
+    done
     status=0
     for ((i = 0; i < 100; i++)); do
         kill -0 "$program" 2>/dev/null || break
         sleep 0.1
     done
-    kill -0 "$program" 2>/dev/null && fail "$name: the program did not end after its one message"
+    if kill -0 "$program" 2>/dev/null; then
+        xdotool search --onlyvisible --name "$box" >/dev/null 2>&1 && fail "$name: a second message"
+        fail "$name: the program did not end after its one message"
+    fi
     wait "$program" || status=$?
     [ "$status" -eq 0 ] || { cat "$work/$name.out" >&2; fail "$name: exit code $status"; }
     echo "$name: one message, exit code 0"

@@ -22,6 +22,9 @@ namespace {
 // Some 2.5 MB of database: packing it takes long enough to be caught while it runs.
 constexpr int Rows = 10'000;
 
+const QFile::Permissions OthersAndGroup
+    = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
+
 // The headline the tool prints after a stored upload, with the counts of
 // the day it reloads from the service.
 const QString OneManualUploadToday = u"今日已上传：手动[1]次，自动[0]次 "_s;
@@ -157,6 +160,12 @@ TEST_P(ProgramKillFaults, TheNextJobUploadsTheCurrentDatabaseOnce)
     }
     if (!point.requestNotYet.isEmpty()) {
         EXPECT_FALSE(relay.clientBytes().contains(point.requestNotYet)) << "killed too late";
+    }
+    // What the job left holds the database: its owner's alone.
+    EXPECT_EQ(QFile::permissions(host.backupDirectory()) & OthersAndGroup, QFile::Permissions());
+    for (const QString &file : host.workFiles()) {
+        EXPECT_EQ(QFile::permissions(host.backupDirectory() + u'/' + file) & OthersAndGroup, QFile::Permissions())
+            << file.toStdString();
     }
     ShopHost::signalGroup(*tool, SIGKILL);
     ASSERT_TRUE(tool->waitForFinished(30'000));
