@@ -6,13 +6,7 @@
 #   tray_window.sh ZLKW STANDIN TOOL SCREENSHOT
 set -euo pipefail
 zlkw="$1" standin="$2" tool="$3" screenshot="$4"
-work="$(mktemp -d)"
-pids=()
-cleanup() {
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-    rm -rf "$work"
-}
-trap cleanup EXIT
+source "$(dirname "$0")/xdisplay.sh"
 
 fail() {
     echo "FAIL: $*" >&2
@@ -20,23 +14,7 @@ fail() {
     exit 1
 }
 
-# Polls a command until it succeeds or the seconds are up.
-wait_for() {
-    local seconds="$1"
-    shift
-    for ((i = 0; i < seconds * 10; i++)); do
-        if "$@" >/dev/null 2>&1; then return 0; fi
-        sleep 0.1
-    done
-    return 1
-}
-
-# A real X display, whatever platform the other tests run on.
-export QT_QPA_PLATFORM=xcb
-export DISPLAY=":$((100 + RANDOM % 400))"
-Xvfb "$DISPLAY" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-pids+=($!)
-wait_for 10 xdpyinfo || fail "no X display"
+start_display
 trayer --edge bottom --align right --widthtype request --height 32 --SetDockType true \
     --transparent false --tint 0x303030 >/dev/null 2>&1 &
 pids+=($!)

@@ -73,27 +73,32 @@ TEST_P(WorkFolderSafety, RefusesAndLeavesTheDatabaseAsItWas)
     EXPECT_EQ(host.logRows(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Databases, WorkFolderSafety,
-    ::testing::Values(
-        Placement{"named_like_the_archive_inside", u"BackUp/SHOP.FDB"_s, false,
-                  u"数据库文件 <dir>BackUp/SHOP.FDB 位于备份工作目录 <dir>BackUp/ 中，上传会覆盖或删除它。\n"
-                  u"请将数据库移出该目录后再上传。\n"_s},
-        Placement{"named_like_the_copy_inside", u"BackUp/BackUp.qivdb"_s, false,
-                  u"数据库文件 <dir>BackUp/BackUp.qivdb 位于备份工作目录 <dir>BackUp/ 中，上传会覆盖或删除它。\n"
-                  u"请将数据库移出该目录后再上传。\n"_s},
-        Placement{"named_like_the_backup_inside", u"BackUp/SHOP.gbk"_s, true,
-                  u"数据库文件 <dir>BackUp/SHOP.gbk 位于备份工作目录 <dir>BackUp/ 中，上传会覆盖或删除它。\n"
-                  u"请将数据库移出该目录后再上传。\n"_s},
-        // Outside the folder, the archive's name is the copy's name.
-        Placement{"named_like_the_copy_outside", u"Data/BackUp.qivdb"_s, false,
-                  u"压缩文件出现错误:工作文件 <dir>BackUp/BackUp.qivdb 与 <dir>BackUp/BackUp.qivdb "
-                  u"是同一个文件，为保护数据已停止。\n"_s},
-        // Outside the folder, the archive's name is the backup's name.
-        Placement{"named_like_the_backup_outside", u"Data/SHOP.gbk"_s, true,
-                  u"压缩文件出现错误:工作文件 <dir>BackUp/SHOP.gbk 与 <dir>BackUp/SHOP.gbk "
-                  u"是同一个文件，为保护数据已停止。\n"_s}),
-    [](const auto &test) { return std::string(test.param.name); });
+QString refusedInside(const QString &location)
+{
+    return u"数据库文件 <dir>"_s + location + u" 位于备份工作目录 <dir>BackUp/ 中，上传会覆盖或删除它。\n"_s
+        + u"请将数据库移出该目录后再上传。\n"_s;
+}
+
+QString refusedSameFile(const QString &workFile)
+{
+    return u"压缩文件出现错误:工作文件 <dir>"_s + workFile + u" 与 <dir>"_s + workFile
+        + u" 是同一个文件，为保护数据已停止。\n"_s;
+}
+
+INSTANTIATE_TEST_SUITE_P(Databases, WorkFolderSafety,
+                         ::testing::Values(Placement{"named_like_the_archive_inside", u"BackUp/SHOP.FDB"_s, false,
+                                                     refusedInside(u"BackUp/SHOP.FDB"_s)},
+                                           Placement{"named_like_the_copy_inside", u"BackUp/BackUp.qivdb"_s, false,
+                                                     refusedInside(u"BackUp/BackUp.qivdb"_s)},
+                                           Placement{"named_like_the_backup_inside", u"BackUp/SHOP.gbk"_s, true,
+                                                     refusedInside(u"BackUp/SHOP.gbk"_s)},
+                                           // Outside the folder, the archive's name is the copy's name.
+                                           Placement{"named_like_the_copy_outside", u"Data/BackUp.qivdb"_s, false,
+                                                     refusedSameFile(u"BackUp/BackUp.qivdb"_s)},
+                                           // Outside the folder, the archive's name is the backup's name.
+                                           Placement{"named_like_the_backup_outside", u"Data/SHOP.gbk"_s, true,
+                                                     refusedSameFile(u"BackUp/SHOP.gbk"_s)}),
+                         [](const auto &test) { return std::string(test.param.name); });
 
 // Two jobs in one host directory, the second started while the first
 // uploads. Before, both shared the work files, both reported success and
