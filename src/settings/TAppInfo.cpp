@@ -156,6 +156,18 @@ std::chrono::milliseconds TAppInfo::ServerReadTimeout() const
     return std::chrono::milliseconds(IniFile(ClientFile()).readInteger(u"Server"_s, u"ReadTimeout"_s, 120000));
 }
 
+std::chrono::milliseconds TAppInfo::ServerRequestDeadline() const
+{
+    return std::chrono::milliseconds(IniFile(ClientFile()).readInteger(u"Server"_s, u"RequestDeadline"_s, 300000));
+}
+
+// The default is the message reader's limit of one data block
+// (DbxJsonReader::MaxDataLength); no real reply comes near it.
+std::int64_t TAppInfo::ServerMaxReplyBytes() const
+{
+    return IniFile(ClientFile()).readInteger(u"Server"_s, u"MaxReplyBytes"_s, 64 * 1024 * 1024);
+}
+
 QString TAppInfo::VendorWebSite() const
 {
     return IniFile(ClientFile()).readString(u"Vendor"_s, u"WebSite"_s);

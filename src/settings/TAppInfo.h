@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <chrono>
+#include <cstdint>
 
 // The client's own settings: zlkw.ini, three keys of the host's System.ini
 // and the reminder file SMSSetup.ini, all next to the program. Every
@@ -48,6 +49,10 @@ public:
     QString ServerAddress() const;
     std::chrono::milliseconds ServerConnectTimeout() const;
     std::chrono::milliseconds ServerReadTimeout() const;
+    // How long one request to the service may take in all, and the most
+    // bytes its reply may have.
+    std::chrono::milliseconds ServerRequestDeadline() const;
+    std::int64_t ServerMaxReplyBytes() const;
     // The vendor's web site, "host:port", that the network probe tries
     // before each sign-in; empty means the backup service's own address.
     QString VendorWebSite() const;
