@@ -191,6 +191,11 @@ std::chrono::milliseconds TAppInfo::AddressServiceTimeout() const
     return std::chrono::milliseconds(IniFile(ClientFile()).readInteger(u"Vendor"_s, u"AddressTimeout"_s, 10000));
 }
 
+std::chrono::milliseconds TAppInfo::LookupDeadline() const
+{
+    return std::chrono::milliseconds(IniFile(ClientFile()).readInteger(u"Vendor"_s, u"LookupDeadline"_s, 30000));
+}
+
 QString TAppInfo::TransferDriver() const
 {
     return IniFile(ClientFile()).readString(u"Transfer"_s, u"Driver"_s, u"QODBC"_s);
@@ -254,6 +259,12 @@ QString TAppInfo::SevenZipSha256() const
                     u"496dc455eb5da96b75d3e7148d17a10e3fa2720dfa1a2835efb9a4510ab479f8"_s);
 }
 
+// The size of that same library: `stat -c %s /usr/lib/p7zip/7z.so`.
+qint64 TAppInfo::SevenZipSize() const
+{
+    return IniFile(ClientFile()).readInteger(u"Vendor"_s, u"SevenZipSize"_s, 2771280);
+}
+
 QString TAppInfo::UpdateSha256() const
 {
     return IniFile(ClientFile()).readString(u"Vendor"_s, u"UpdateSha256"_s).trimmed();
@@ -262,6 +273,12 @@ QString TAppInfo::UpdateSha256() const
 std::chrono::milliseconds TAppInfo::DownloadTimeout() const
 {
     return std::chrono::milliseconds(IniFile(ClientFile()).readInteger(u"Vendor"_s, u"DownloadTimeout"_s, 60000));
+}
+
+// Ten minutes: a new program of tens of megabytes over a slow line.
+std::chrono::milliseconds TAppInfo::DownloadDeadline() const
+{
+    return std::chrono::milliseconds(IniFile(ClientFile()).readInteger(u"Vendor"_s, u"DownloadDeadline"_s, 600000));
 }
 
 bool TAppInfo::GetVersion(QString &oVersion) const

@@ -62,6 +62,9 @@ public:
     std::chrono::milliseconds NetworkProbeTimeout() const;
     // How long the vendor's address service may stay silent.
     std::chrono::milliseconds AddressServiceTimeout() const;
+    // How long a look-up the program waits for (the address service, the
+    // update information) may take in all.
+    std::chrono::milliseconds LookupDeadline() const;
 
     // The transfer database's client: the Qt SQL driver (QODBC; QSQLITE
     // opens the database name as an SQLite file), the ODBC driver's name
@@ -81,10 +84,13 @@ public:
     // The Firebird installation directory; empty means "look for it".
     QString FirebirdInstance() const;
     // Where the vendor's files are downloaded from ("/down/…" is appended),
-    // and the SHA-256 a downloaded 7-Zip library must have to be used.
+    // and the SHA-256 and size a downloaded 7-Zip library must have to be used.
     QString DownloadBase() const;
     QString SevenZipSha256() const;
+    qint64 SevenZipSize() const;
+    // How long a download may stay silent, and take in all.
     std::chrono::milliseconds DownloadTimeout() const;
+    std::chrono::milliseconds DownloadDeadline() const;
     // The SHA-256 a new program must have to be installed by the update
     // check; empty trusts the information file, but only over HTTPS.
     QString UpdateSha256() const;
