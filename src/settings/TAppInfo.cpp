@@ -216,6 +216,11 @@ std::chrono::milliseconds TAppInfo::TransferLoginTimeout() const
     return std::chrono::milliseconds(IniFile(ClientFile()).readInteger(u"Transfer"_s, u"LoginTimeout"_s, 10000));
 }
 
+std::chrono::milliseconds TAppInfo::TransferStatementTimeout() const
+{
+    return std::chrono::milliseconds(IniFile(ClientFile()).readInteger(u"Transfer"_s, u"StatementTimeout"_s, 30000));
+}
+
 QString TAppInfo::DataSnapUserName() const
 {
     return IniFile(ClientFile()).readString(u"DataSnap"_s, u"User_Name"_s, u"C3E19F0D62B7A854"_s);

@@ -68,11 +68,13 @@ public:
 
     // The transfer database's client: the Qt SQL driver (QODBC; QSQLITE
     // opens the database name as an SQLite file), the ODBC driver's name
-    // or library path, the TDS protocol version and the login time-out.
+    // or library path, the TDS protocol version, the login time-out and the
+    // time-out of one statement.
     QString TransferDriver() const;
     QString TransferOdbcDriver() const;
     QString TransferTdsVersion() const;
     std::chrono::milliseconds TransferLoginTimeout() const;
+    std::chrono::milliseconds TransferStatementTimeout() const;
 
     // Built-in values of the original program, kept as settings with those
     // values as defaults. Secrets among them are never logged or shown.
