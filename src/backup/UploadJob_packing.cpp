@@ -87,14 +87,16 @@ void UploadJob::CompressBackUp(bool checkDataBase, Values &values)
 }
 
 // The library is code: a downloaded one is used only when its SHA-256 is
-// the pinned one, and it takes its place only after that check.
+// the pinned one, and it takes its place only after that check. Its pinned
+// size bounds the download.
 bool UploadJob::FetchLibrary(const QString &libraryFile, Values &values)
 {
     const TAppInfo settings(m_seams.programFile);
     const QString download = libraryFile + u".download"_s;
     values.ToolMessage.clear();
-    if (!TInternetForm(settings.DownloadTimeout())
-             .GetHttpFile(download, settings.DownloadBase() + u"/down/"_s + LibraryName, values.ToolMessage))
+    if (!TInternetForm(settings.DownloadTimeout(), settings.DownloadDeadline())
+             .GetHttpFile(download, settings.DownloadBase() + u"/down/"_s + LibraryName, values.ToolMessage,
+                          settings.SevenZipSize() + HttpFetch::SizeMargin))
         return false;
     if (sha256Of(download) != settings.SevenZipSha256().toLower().toLatin1() || !QFile::rename(download, libraryFile)) {
         QFile::remove(download);

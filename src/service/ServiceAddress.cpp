@@ -23,8 +23,8 @@ DbxConnection::Settings ServiceAddress::connectionSettings(const TAppInfo &setti
     DbxConnection::Settings connection;
     connection.host = host;
     connection.port = static_cast<quint16>(portNumber);
-    connection.connectTimeout = settings.ServerConnectTimeout();
-    connection.readTimeout = settings.ServerReadTimeout();
+    connection.limits = {settings.ServerConnectTimeout(), settings.ServerReadTimeout(),
+                         settings.ServerRequestDeadline(), settings.ServerMaxReplyBytes()};
     // Every property of the connection, as strings, in the order the
     // Delphi connection component keeps them.
     connection.properties = {{u"DriverName"_s, u"DataSnap"_s},

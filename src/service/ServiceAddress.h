@@ -17,7 +17,7 @@ struct ServiceAddress
     // Split at the first colon; nullopt when host or port is missing.
     static std::optional<ServiceAddress> parse(const QString &address);
 
-    // The connection properties and time-outs from the client settings.
+    // The connection properties, time-outs and limits from the client settings.
     // Throws when the port is not a number, as the Delphi client does.
     DbxConnection::Settings connectionSettings(const TAppInfo &settings) const;
 };

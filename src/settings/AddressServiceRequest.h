@@ -11,6 +11,9 @@ namespace AddressServiceRequest {
 // current directory, as the original program did.
 inline constexpr char16_t ReplyFile[] = u"123.XML";
 
+// A reply holds one address and a path; anything much larger is not one.
+inline constexpr qint64 MaxReplyBytes = 16 * 1024;
+
 // The address published for an account.
 QString lookup(const QString &aPath, const QString &aID, const QString &aPwd);
 // The caller's own public address as the service sees it.

@@ -23,6 +23,8 @@ AutoUpgrader::Settings AutoUpgrader::Settings::of(const TAppInfo &anAppInfo, con
             QByteArray::fromHex(anAppInfo.UpdateSha256().toLatin1()),
             anAppInfo.NetworkProbeTimeout(),
             anAppInfo.DownloadTimeout(),
+            anAppInfo.LookupDeadline(),
+            anAppInfo.DownloadDeadline(),
             aProgramFile};
 }
 
@@ -56,7 +58,8 @@ AutoUpgrader::Outcome AutoUpgrader::CheckForUpdate()
     using enum HttpFetchError::Kind;
     QByteArray text;
     try {
-        text = HttpFetch(FSettings.ProbeTimeout).get(FSettings.InformationUrl.toString());
+        text = HttpFetch(FSettings.ProbeTimeout, FSettings.LookupDeadline)
+                   .get(FSettings.InformationUrl.toString(), UpdateInformation::MaxFileBytes);
     } catch (const HttpFetchError &error) {
         if (error.kind() == Unreachable)
             return Outcome::Unreachable;
@@ -94,7 +97,8 @@ AutoUpgrader::Outcome AutoUpgrader::Install(const UpdateInformation &anUpdate, c
     using enum HttpFetchError::Kind;
     QByteArray program;
     try {
-        program = HttpFetch(FSettings.DownloadTimeout).get(anUpdate.File.toString());
+        program = HttpFetch(FSettings.DownloadTimeout, FSettings.DownloadDeadline)
+                      .get(anUpdate.File.toString(), anUpdate.Size + HttpFetch::SizeMargin);
     } catch (const HttpFetchError &error) {
         switch (error.kind()) {
         case Unreachable:
@@ -104,6 +108,8 @@ AutoUpgrader::Outcome AutoUpgrader::Install(const UpdateInformation &anUpdate, c
         case NotFound:
         case Refused:
             break;
+        case TooLarge:
+            return Fail(VerificationFailedText);
         }
         return Fail(FileLostText);
     }

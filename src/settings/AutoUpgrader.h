@@ -29,9 +29,12 @@ public:
         QString CurrentVersion;
         // Empty when none is pinned.
         QByteArray PinnedSha256;
-        // How long the information file and the program may keep silent.
+        // How long the information file and the program may keep silent,
+        // and take in all.
         std::chrono::milliseconds ProbeTimeout;
         std::chrono::milliseconds DownloadTimeout;
+        std::chrono::milliseconds LookupDeadline;
+        std::chrono::milliseconds DownloadDeadline;
         QString ProgramFile;
 
         static Settings of(const TAppInfo &anAppInfo, const QString &aProgramFile);

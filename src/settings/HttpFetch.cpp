@@ -1,6 +1,6 @@
 #include "HttpFetch.h"
 
-#include "NetworkWaits.h"
+#include "HttpReceiver.h"
 
 #include <QEventLoop>
 #include <QNetworkCookieJar>
@@ -40,8 +40,9 @@ HttpFetchError::HttpFetchError(Kind aKind, const QString &aMessage)
 {
 }
 
-HttpFetch::HttpFetch(std::chrono::milliseconds aTimeout)
-    : FTimeout(aTimeout)
+HttpFetch::HttpFetch(std::chrono::milliseconds aSilence, std::chrono::milliseconds aDeadline)
+    : FSilence(aSilence)
+    , FDeadline(aDeadline)
 {
     // The vendor's site is always reached directly, whatever the
     // workstation's proxy settings say.
@@ -50,59 +51,46 @@ HttpFetch::HttpFetch(std::chrono::milliseconds aTimeout)
     FHttp.setRedirectPolicy(QNetworkRequest::SameOriginRedirectPolicy);
 }
 
-QByteArray HttpFetch::get(const QString &anUrl)
+QByteArray HttpFetch::get(const QString &anUrl, qint64 aMaxBytes)
 {
     const QUrl url(anUrl);
     if (!url.isValid() || (url.scheme() != u"http"_s && url.scheme() != u"https"_s))
         throw HttpFetchError(HttpFetchError::Kind::Refused, u"Not an http address: "_s + anUrl);
 
     const std::unique_ptr<QNetworkReply> reply(FHttp.get(requestFor(url)));
-    QByteArray body;
-    bool timedOut = false;
-    bool answered = false;
-    QEventLoop loop;
-    QTimer silence;
-    silence.setSingleShot(true);
-    silence.setInterval(FTimeout);
-    QObject::connect(&silence, &QTimer::timeout, reply.get(), [&timedOut, &reply] {
-        timedOut = true;
-        reply->abort();
-    });
-    const auto heard = [&silence, &answered] {
-        answered = true;
-        silence.start();
-    };
-    QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, &silence, heard);
-    QObject::connect(reply.get(), &QNetworkReply::redirected, &silence, heard);
-    QObject::connect(reply.get(), &QNetworkReply::readyRead, &silence, [&body, &reply, &heard] {
-        body += reply->readAll();
-        heard();
-    });
-    QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    silence.start();
-    if (!reply->isFinished()) {
-        const NetworkWaits::Scope waiting;
-        loop.exec(WaitFlags);
-    }
-    body += reply->readAll();
+    HttpReceiver received(*reply, FSilence, aMaxBytes);
+    received.run(FDeadline);
+    if (received.end() != HttpReceiver::End::Finished)
+        throw brokenOff(received, anUrl, aMaxBytes);
 
     using enum HttpFetchError::Kind;
-    const HttpFetchError::Kind broken = answered ? Lost : Unreachable;
-    if (timedOut)
-        throw HttpFetchError(broken, u"No answer from "_s + anUrl);
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     const QString statusText = u"HTTP status "_s + QString::number(status) + u" from "_s + anUrl;
     if (status == 404 || status == 410)
         throw HttpFetchError(NotFound, statusText);
     if (status == 0)
-        throw HttpFetchError(broken, reply->errorString());
+        throw HttpFetchError(received.answered() ? Lost : Unreachable, reply->errorString());
     // Only a 2xx answer carries the file; a 3xx that was not followed, for
     // one, carries none.
     if (status < 200 || status >= 300)
         throw HttpFetchError(Refused, statusText);
     if (reply->error() != QNetworkReply::NoError)
         throw HttpFetchError(Lost, reply->errorString());
-    return body;
+    return std::move(received.body());
+}
+
+HttpFetchError HttpFetch::brokenOff(const HttpReceiver &aReceived, const QString &anUrl, qint64 aMaxBytes) const
+{
+    using enum HttpFetchError::Kind;
+    if (aReceived.end() == HttpReceiver::End::TooLarge)
+        return HttpFetchError(TooLarge,
+                              u"The answer from "_s + anUrl + u" is larger than the expected "_s
+                                  + QString::number(aMaxBytes) + u" bytes"_s);
+    const HttpFetchError::Kind broken = aReceived.answered() ? Lost : Unreachable;
+    if (aReceived.end() == HttpReceiver::End::Overdue)
+        return HttpFetchError(
+            broken, u"No complete answer within "_s + QString::number(FDeadline.count()) + u" ms from "_s + anUrl);
+    return HttpFetchError(broken, u"No answer from "_s + anUrl);
 }
 
 void HttpFetch::save(const QString &aFileName, const QByteArray &aBody)
@@ -121,9 +109,9 @@ void HttpFetch::pause(std::chrono::milliseconds aDelay)
     loop.exec(WaitFlags);
 }
 
-void HttpFetch::download(const QString &anUrl, const QString &aFileName)
+void HttpFetch::download(const QString &anUrl, const QString &aFileName, qint64 aMaxBytes)
 {
-    const QByteArray body = get(anUrl);
+    const QByteArray body = get(anUrl, aMaxBytes);
     pause(SettleDelay);
     save(aFileName, body);
     pause(SettleDelay);

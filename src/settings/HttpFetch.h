@@ -8,6 +8,8 @@
 
 #include <chrono>
 
+class HttpReceiver;
+
 // The HTTP client of the vendor's hidden download forms: a GET with the
 // headers the original program sent, direct (never through a proxy),
 // cookies kept for the object's life, redirects followed only to the same
@@ -22,14 +24,18 @@ class HttpFetchError final : public Exception
 {
 public:
     enum class Kind {
-        // No answer at all: refused, unknown host, silent before any header.
+        // No answer at all: refused, unknown host, silent or out of time
+        // before any header.
         Unreachable,
-        // The site answered and then broke off, or went silent mid-answer.
+        // The site answered and then broke off, went silent mid-answer, or
+        // did not finish in time.
         Lost,
         // The site has no such file (404, 410).
         NotFound,
         // Any other refusal: another status, a bad address.
         Refused,
+        // The answer was larger than the caller expects any to be.
+        TooLarge,
     };
 
     HttpFetchError(Kind aKind, const QString &aMessage);
@@ -42,13 +48,16 @@ private:
 class HttpFetch
 {
 public:
-    // aTimeout: how long the site may stay silent (while connecting or
-    // between two pieces of the answer) before the request is abandoned.
-    explicit HttpFetch(std::chrono::milliseconds aTimeout);
+    // aSilence: how long the site may stay silent (while connecting or
+    // between two pieces of the answer); aDeadline: how long a request may
+    // take in all. Either abandons the request.
+    HttpFetch(std::chrono::milliseconds aSilence, std::chrono::milliseconds aDeadline);
 
-    // The body of a 2xx answer to a GET of anUrl (http or https). Throws
-    // HttpFetchError with the technical reason otherwise.
-    QByteArray get(const QString &anUrl);
+    // The body of a 2xx answer to a GET of anUrl (http or https). An answer
+    // of more than aMaxBytes is broken off as soon as it shows, by its
+    // announced length or by what has arrived. Throws HttpFetchError with
+    // the technical reason otherwise.
+    QByteArray get(const QString &anUrl, qint64 aMaxBytes);
 
     // Stores aBody as aFileName, creating or replacing it, through a
     // temporary file beside it, so a failed write never leaves a damaged
@@ -58,14 +67,23 @@ public:
     static void pause(std::chrono::milliseconds aDelay);
     // get() followed by save(), with the pause the original program made
     // before and after writing the file.
-    void download(const QString &anUrl, const QString &aFileName);
+    void download(const QString &anUrl, const QString &aFileName, qint64 aMaxBytes);
 
     // The original program pauses this long before and after writing the file.
     static constexpr std::chrono::milliseconds SettleDelay{300};
 
     static constexpr int MaxRedirects = 5;
 
+    // What a file may be larger than expected and still be fetched whole:
+    // a file that is merely different then fails its own check (size,
+    // SHA-256) with that check's message, and memory stays bounded.
+    static constexpr qint64 SizeMargin = 1024 * 1024;
+
 private:
-    std::chrono::milliseconds FTimeout;
+    // Why a request that did not finish was broken off.
+    HttpFetchError brokenOff(const HttpReceiver &aReceived, const QString &anUrl, qint64 aMaxBytes) const;
+
+    std::chrono::milliseconds FSilence;
+    std::chrono::milliseconds FDeadline;
     QNetworkAccessManager FHttp;
 };

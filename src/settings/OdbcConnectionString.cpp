@@ -5,6 +5,8 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -32,5 +34,11 @@ QString OdbcConnectionString::build(const TransferConnectionSettings &settings)
     // convert between our UTF-8 and the server's code page.
     return braced(u"DRIVER"_s, settings.odbcDriver) + braced(u"SERVER"_s, settings.server)
         + braced(u"DATABASE"_s, settings.database) + tdsVersion(settings.tdsVersion) + u"ClientCharset=UTF-8;"_s
+        + u"Timeout="_s + QString::number(wholeSeconds(settings.statementTimeout)) + u';'
         + braced(u"UID"_s, settings.user) + braced(u"PWD"_s, settings.password);
+}
+
+int OdbcConnectionString::wholeSeconds(std::chrono::milliseconds timeout)
+{
+    return std::max(1, static_cast<int>((timeout.count() + 999) / 1000));
 }

@@ -156,6 +156,18 @@ std::chrono::milliseconds TAppInfo::ServerReadTimeout() const
     return std::chrono::milliseconds(IniFile(ClientFile()).readInteger(u"Server"_s, u"ReadTimeout"_s, 120000));
 }
 
+std::chrono::milliseconds TAppInfo::ServerRequestDeadline() const
+{
+    return std::chrono::milliseconds(IniFile(ClientFile()).readInteger(u"Server"_s, u"RequestDeadline"_s, 300000));
+}
+
+// The default is the message reader's limit of one data block
+// (DbxJsonReader::MaxDataLength); no real reply comes near it.
+std::int64_t TAppInfo::ServerMaxReplyBytes() const
+{
+    return IniFile(ClientFile()).readInteger(u"Server"_s, u"MaxReplyBytes"_s, 64 * 1024 * 1024);
+}
+
 QString TAppInfo::VendorWebSite() const
 {
     return IniFile(ClientFile()).readString(u"Vendor"_s, u"WebSite"_s);
@@ -179,6 +191,11 @@ std::chrono::milliseconds TAppInfo::AddressServiceTimeout() const
     return std::chrono::milliseconds(IniFile(ClientFile()).readInteger(u"Vendor"_s, u"AddressTimeout"_s, 10000));
 }
 
+std::chrono::milliseconds TAppInfo::LookupDeadline() const
+{
+    return std::chrono::milliseconds(IniFile(ClientFile()).readInteger(u"Vendor"_s, u"LookupDeadline"_s, 30000));
+}
+
 QString TAppInfo::TransferDriver() const
 {
     return IniFile(ClientFile()).readString(u"Transfer"_s, u"Driver"_s, u"QODBC"_s);
@@ -197,6 +214,11 @@ QString TAppInfo::TransferTdsVersion() const
 std::chrono::milliseconds TAppInfo::TransferLoginTimeout() const
 {
     return std::chrono::milliseconds(IniFile(ClientFile()).readInteger(u"Transfer"_s, u"LoginTimeout"_s, 10000));
+}
+
+std::chrono::milliseconds TAppInfo::TransferStatementTimeout() const
+{
+    return std::chrono::milliseconds(IniFile(ClientFile()).readInteger(u"Transfer"_s, u"StatementTimeout"_s, 30000));
 }
 
 QString TAppInfo::DataSnapUserName() const
@@ -242,6 +264,12 @@ QString TAppInfo::SevenZipSha256() const
                     u"496dc455eb5da96b75d3e7148d17a10e3fa2720dfa1a2835efb9a4510ab479f8"_s);
 }
 
+// The size of that same library: `stat -c %s /usr/lib/p7zip/7z.so`.
+qint64 TAppInfo::SevenZipSize() const
+{
+    return IniFile(ClientFile()).readInteger(u"Vendor"_s, u"SevenZipSize"_s, 2771280);
+}
+
 QString TAppInfo::UpdateSha256() const
 {
     return IniFile(ClientFile()).readString(u"Vendor"_s, u"UpdateSha256"_s).trimmed();
@@ -250,6 +278,12 @@ QString TAppInfo::UpdateSha256() const
 std::chrono::milliseconds TAppInfo::DownloadTimeout() const
 {
     return std::chrono::milliseconds(IniFile(ClientFile()).readInteger(u"Vendor"_s, u"DownloadTimeout"_s, 60000));
+}
+
+// Ten minutes: a new program of tens of megabytes over a slow line.
+std::chrono::milliseconds TAppInfo::DownloadDeadline() const
+{
+    return std::chrono::milliseconds(IniFile(ClientFile()).readInteger(u"Vendor"_s, u"DownloadDeadline"_s, 600000));
 }
 
 bool TAppInfo::GetVersion(QString &oVersion) const

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <chrono>
+#include <cstdint>
 
 // The client's own settings: zlkw.ini, three keys of the host's System.ini
 // and the reminder file SMSSetup.ini, all next to the program. Every
@@ -48,6 +49,10 @@ public:
     QString ServerAddress() const;
     std::chrono::milliseconds ServerConnectTimeout() const;
     std::chrono::milliseconds ServerReadTimeout() const;
+    // How long one request to the service may take in all, and the most
+    // bytes its reply may have.
+    std::chrono::milliseconds ServerRequestDeadline() const;
+    std::int64_t ServerMaxReplyBytes() const;
     // The vendor's web site, "host:port", that the network probe tries
     // before each sign-in; empty means the backup service's own address.
     QString VendorWebSite() const;
@@ -57,14 +62,19 @@ public:
     std::chrono::milliseconds NetworkProbeTimeout() const;
     // How long the vendor's address service may stay silent.
     std::chrono::milliseconds AddressServiceTimeout() const;
+    // How long a look-up the program waits for (the address service, the
+    // update information) may take in all.
+    std::chrono::milliseconds LookupDeadline() const;
 
     // The transfer database's client: the Qt SQL driver (QODBC; QSQLITE
     // opens the database name as an SQLite file), the ODBC driver's name
-    // or library path, the TDS protocol version and the login time-out.
+    // or library path, the TDS protocol version, the login time-out and the
+    // time-out of one statement.
     QString TransferDriver() const;
     QString TransferOdbcDriver() const;
     QString TransferTdsVersion() const;
     std::chrono::milliseconds TransferLoginTimeout() const;
+    std::chrono::milliseconds TransferStatementTimeout() const;
 
     // Built-in values of the original program, kept as settings with those
     // values as defaults. Secrets among them are never logged or shown.
@@ -76,10 +86,13 @@ public:
     // The Firebird installation directory; empty means "look for it".
     QString FirebirdInstance() const;
     // Where the vendor's files are downloaded from ("/down/…" is appended),
-    // and the SHA-256 a downloaded 7-Zip library must have to be used.
+    // and the SHA-256 and size a downloaded 7-Zip library must have to be used.
     QString DownloadBase() const;
     QString SevenZipSha256() const;
+    qint64 SevenZipSize() const;
+    // How long a download may stay silent, and take in all.
     std::chrono::milliseconds DownloadTimeout() const;
+    std::chrono::milliseconds DownloadDeadline() const;
     // The SHA-256 a new program must have to be installed by the update
     // check; empty trusts the information file, but only over HTTPS.
     QString UpdateSha256() const;

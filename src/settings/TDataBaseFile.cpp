@@ -209,7 +209,8 @@ QString TDataBaseFile::localInternetIP(const QString &aIniFile, const QString &a
 TSetInternetForm TDataBaseFile::hiddenForm() const
 {
     const TAppInfo settings(FProgramFile);
-    return TSetInternetForm(FDialogs, settings.VendorHostName(), settings.AddressServiceTimeout());
+    return TSetInternetForm(FDialogs, settings.VendorHostName(), settings.AddressServiceTimeout(),
+                            settings.LookupDeadline());
 }
 
 QString TDataBaseFile::deciphered(const IniFile &anIni, const QString &aSection, const QString &aKey) const

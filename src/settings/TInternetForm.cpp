@@ -7,16 +7,17 @@
 
 using namespace Qt::StringLiterals;
 
-TInternetForm::TInternetForm(std::chrono::milliseconds aTimeout)
-    : FHttp(aTimeout)
+TInternetForm::TInternetForm(std::chrono::milliseconds aTimeout, std::chrono::milliseconds aDeadline)
+    : FHttp(aTimeout, aDeadline)
 {
 }
 
-bool TInternetForm::GetHttpFile(const QString &aLocalPathName, const QString &aRemotePathName, QString &oMsg)
+bool TInternetForm::GetHttpFile(const QString &aLocalPathName, const QString &aRemotePathName, QString &oMsg,
+                                qint64 aMaxBytes)
 {
     oMsg.clear();
     try {
-        FHttp.download(aRemotePathName, aLocalPathName);
+        FHttp.download(aRemotePathName, aLocalPathName, aMaxBytes);
         return true;
     } catch (const Exception &) {
         oMsg = u"下载数据出错!"_s;
@@ -29,7 +30,8 @@ QString TInternetForm::GetInternetIP(const QString &aID, const QString &aPwd, co
     const QString replyFile = QString::fromUtf16(AddressServiceRequest::ReplyFile);
     QString message;
     QString answer;
-    if (GetHttpFile(replyFile, AddressServiceRequest::lookup(aPath, aID, aPwd), message))
+    if (GetHttpFile(replyFile, AddressServiceRequest::lookup(aPath, aID, aPwd), message,
+                    AddressServiceRequest::MaxReplyBytes))
         answer = AddressServiceRequest::answerIn(replyFile);
     QFile::remove(replyFile);
     return answer;

@@ -19,10 +19,11 @@ QString replyFile()
 
 } // namespace
 
-TSetInternetForm::TSetInternetForm(AppMessageBox &aMessages, QString aWebSiteHost, std::chrono::milliseconds aTimeout)
+TSetInternetForm::TSetInternetForm(AppMessageBox &aMessages, QString aWebSiteHost, std::chrono::milliseconds aTimeout,
+                                   std::chrono::milliseconds aDeadline)
     : FMessages(aMessages)
     , FWebSiteHost(std::move(aWebSiteHost))
-    , FHttp(aTimeout)
+    , FHttp(aTimeout, aDeadline)
 {
 }
 
@@ -81,7 +82,7 @@ bool TSetInternetForm::fetch(const QString &aLocalPathName, const QString &aRemo
         throw AbortException();
     }
     try {
-        FHttp.download(aRemotePathName, aLocalPathName);
+        FHttp.download(aRemotePathName, aLocalPathName, AddressServiceRequest::MaxReplyBytes);
         return true;
     } catch (const Exception &) {
         report(u"网络出错,下载失败。请检查您的电脑是否能正常上网(请打开网址"_s + FWebSiteHost + u"检查能否正常上网)"_s,

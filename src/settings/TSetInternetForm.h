@@ -17,11 +17,14 @@ class TSetInternetForm
 {
 public:
     // aWebSiteHost: the vendor's web site, named in the network message.
-    // aTimeout: how long the service may stay silent before a request fails.
-    TSetInternetForm(AppMessageBox &aMessages, QString aWebSiteHost, std::chrono::milliseconds aTimeout);
+    // aTimeout: how long the service may stay silent before a request
+    // fails; aDeadline: how long a request may take in all.
+    TSetInternetForm(AppMessageBox &aMessages, QString aWebSiteHost, std::chrono::milliseconds aTimeout,
+                     std::chrono::milliseconds aDeadline);
 
-    // Fetches aRemotePathName and stores the reply as aLocalPathName. An
-    // empty URL shows its message and throws AbortException.
+    // Fetches aRemotePathName and stores the reply, of at most
+    // AddressServiceRequest::MaxReplyBytes, as aLocalPathName. An empty URL
+    // shows its message and throws AbortException.
     bool GetHttpFile(const QString &aLocalPathName, const QString &aRemotePathName);
     bool GetHttpFileNoMsgbox(const QString &aLocalPathName, const QString &aRemotePathName, QString &oMessage);
 

@@ -12,7 +12,6 @@
 #include <QSqlQuery>
 
 #include <atomic>
-#include <chrono>
 
 using namespace Qt::StringLiterals;
 
@@ -41,11 +40,6 @@ QSqlQuery prepared(QSqlDatabase &database, const QString &sql, const TTransferDM
     return query;
 }
 
-int loginSeconds(std::chrono::milliseconds timeout)
-{
-    return std::max(1, static_cast<int>((timeout.count() + 999) / 1000));
-}
-
 } // namespace
 
 TTransferDM::TTransferDM(const QString &programFile)
@@ -55,6 +49,7 @@ TTransferDM::TTransferDM(const QString &programFile)
     FSettings.odbcDriver = client.TransferOdbcDriver();
     FSettings.tdsVersion = client.TransferTdsVersion();
     FSettings.loginTimeout = client.TransferLoginTimeout();
+    FSettings.statementTimeout = client.TransferStatementTimeout();
     TQivAppInfo(programFile)
         .GetTransferDataBaseInfo(FSettings.database, FSettings.user, FSettings.password, FSettings.server);
 }
@@ -103,7 +98,7 @@ void TTransferDM::open(QSqlDatabase &aDatabase) const
         // Never setUserName()/setPassword(): see OdbcConnectionString.
         aDatabase.setDatabaseName(OdbcConnectionString::build(FSettings));
         aDatabase.setConnectOptions(u"SQL_ATTR_LOGIN_TIMEOUT="_s
-                                    + QString::number(loginSeconds(FSettings.loginTimeout)));
+                                    + QString::number(OdbcConnectionString::wholeSeconds(FSettings.loginTimeout)));
     }
     if (!aDatabase.open())
         throw Exception(aDatabase.lastError().text());

@@ -15,6 +15,8 @@ struct TransferConnectionSettings
     QString odbcDriver;
     QString tdsVersion;
     std::chrono::milliseconds loginTimeout{};
+    // How long the server may take over one statement.
+    std::chrono::milliseconds statementTimeout{};
     QString server;
     QString database;
     QString user;

@@ -49,7 +49,7 @@ UpdateInformation UpdateInformation::parse(const QByteArray &aText, const QUrl &
 
     bool ok = false;
     information.Size = required(ini, u"Size"_s).toLongLong(&ok);
-    if (!ok || information.Size <= 0)
+    if (!ok || information.Size <= 0 || information.Size > MaxProgramSize)
         throw Exception(u"The update information names no valid Size"_s);
 
     const QString sha256 = required(ini, u"Sha256"_s);

@@ -22,6 +22,12 @@ struct UpdateInformation
 
     // Throws Exception naming the first key that is missing or malformed.
     static UpdateInformation parse(const QByteArray &aText, const QUrl &anInformationUrl);
+
+    // The file is a few lines; anything much larger is not one.
+    static constexpr qint64 MaxFileBytes = 64 * 1024;
+    // Far above any build of the program; a Size beyond it is refused,
+    // since the download is bounded by it.
+    static constexpr qint64 MaxProgramSize = 1024 * 1024 * 1024;
 };
 
 // Negative, zero or positive as version aLeft is older than, the same as or

@@ -14,6 +14,7 @@
 #include "TLogRuleClient.h"
 #include "TQivSystem.h"
 #include "TcpRelay.h"
+#include "TestWebServer.h"
 #include "UploadJob.h"
 #include "UploadState.h"
 #include "WorkstationId.h"
@@ -264,14 +265,25 @@ TEST_F(UploadJobRun, RefusesADownloadedLibraryThatIsNotThePinnedOne)
     EXPECT_TRUE(storedArchives().isEmpty());
 }
 
+// The site lacks the library, or answers without end: the download's
+// message, and no file of it is left.
 TEST_F(UploadJobRun, ShowsTheDownloadsMessageWhenTheLibraryCannotBeFetched)
 {
+    const TestWebServer flooding([](const QByteArray &) { return TestWebServer::flooding(128 * 1024 * 1024); });
     QFile::remove(dir.filePath(u"7z.so"_s));
     startService();
-    signIn();
-    EXPECT_THROW(upload(), Exception);
-    EXPECT_EQ(messages.texts(), QStringList{u"下载数据出错!"_s});
-    EXPECT_TRUE(storedArchives().isEmpty());
+    for (const QString &site : {service.httpBase(), flooding.url(QString())}) {
+        SCOPED_TRACE(site.toStdString());
+        messages = RecordingMessageBox();
+        dir.writeUtf8(u"zlkw.ini"_s,
+                      u"[Server]\nServer="_s + service.address() + u"\n[Vendor]\nDownloadBase="_s + site + u'\n');
+        signIn();
+        EXPECT_THROW(upload(), Exception);
+        EXPECT_EQ(messages.texts(), QStringList{u"下载数据出错!"_s});
+        EXPECT_FALSE(QFile::exists(dir.filePath(u"7z.so"_s)));
+        EXPECT_FALSE(QFile::exists(dir.filePath(u"7z.so.download"_s)));
+        EXPECT_TRUE(storedArchives().isEmpty());
+    }
 }
 
 TEST_F(UploadJobRun, EndsWithThePackingMessageForABrokenLibrary)

@@ -3,7 +3,9 @@
 #include "HostDirectory.h"
 #include "RecordingMessageBox.h"
 #include "ScriptedPeer.h"
+#include "ServiceAddress.h"
 #include "StandinService.h"
+#include "TAppInfo.h"
 #include "TConnectionModule.h"
 #include "TInternetForm.h"
 #include "TQivAppInfo.h"
@@ -12,6 +14,7 @@
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -46,6 +49,20 @@ TEST_F(ConnectionModule, ConnectsToTheConfiguredService)
     module.CloseServiceConnection();
     EXPECT_EQ(module.ServiceConnection(), nullptr);
     EXPECT_TRUE(messages.texts().isEmpty());
+}
+
+// Unset, the limits are the connection's own defaults, which allow a reply
+// what the message reader allows one data block; each can be set.
+TEST_F(ConnectionModule, TakesTheConnectionsLimitsFromTheSettings)
+{
+    const auto limits = [this] {
+        return ServiceAddress{u"127.0.0.1"_s, u"4101"_s}.connectionSettings(TAppInfo(dir.programFile())).limits;
+    };
+    configure(QString());
+    EXPECT_EQ(limits(), DbxSocket::Limits());
+    EXPECT_EQ(limits().maxReplyBytes, DbxJsonReader::MaxDataLength);
+    configure(u"ConnectTimeout=1\nReadTimeout=2\nRequestDeadline=3\nMaxReplyBytes=4\n"_s);
+    EXPECT_EQ(limits(), (DbxSocket::Limits{1ms, 2ms, 3ms, 4}));
 }
 
 TEST_F(ConnectionModule, StaysClosedSilentlyWhenTheAddressIsEmpty)

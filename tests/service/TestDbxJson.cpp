@@ -91,6 +91,8 @@ TEST(DbxJson, RefusesMalformedMessages)
         "{\"n\":-}",
         "{\"n\":1 2}",
         "{\"a\":" + QByteArray(100, '[') + QByteArray(100, ']') + "}",
+        // Two bytes on the wire, tens in memory each.
+        "{\"result\":[" + QByteArray("0,").repeated(DbxJsonReader::MaxValues) + "0]}",
     };
     for (const QByteArray &bytes : malformed)
         EXPECT_THROW(readOne(bytes), DbxProtocolError) << bytes.left(40).constData();

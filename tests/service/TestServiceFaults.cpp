@@ -1,8 +1,13 @@
+#include "DataSnapScript.h"
+#include "DbxCommand.h"
 #include "DbxConnection.h"
 #include "Exception.h"
 #include "HostDirectory.h"
 #include "RecordingMessageBox.h"
 #include "ScriptedPeer.h"
+#include "ServiceAddress.h"
+#include "StreamSource.h"
+#include "TAppInfo.h"
 #include "TClientRuleClient.h"
 #include "TConnectionModule.h"
 
@@ -10,32 +15,26 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <thread>
+
 using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+using DataSnapScript::loggedIn;
+using DataSnapScript::NoFilters;
 
 namespace {
-
-const QByteArray NoFilters("\x06\x00\x00\x00\x00", 5);
-const QByteArray Accepted("{\"result\":[0,\"DataSnap\",2]}");
-
-// A peer that takes the handshake and the connect message, then does what
-// the test says with the first request.
-ScriptedPeer::Connection &loggedIn(ScriptedPeer::Connection &peer)
-{
-    peer.readExactly(5);
-    peer.send(NoFilters);
-    peer.readUntil("]}");
-    peer.send(Accepted);
-    return peer;
-}
 
 class ServiceFaults : public ::testing::Test
 {
 protected:
-    // The first server call on a connection to peer, with a one-second read time-out.
-    QString failureOfACall(const ScriptedPeer &peer)
+    // The first server call on a connection to peer, with a one-second read
+    // time-out and the further [Server] settings given.
+    QString failureOfACall(const ScriptedPeer &peer, const QString &settings = {})
     {
         dir.writeUtf8(u"zlkw.ini"_s,
-                      u"[Server]\nServer=127.0.0.1:"_s + QString::number(peer.port()) + u"\nReadTimeout=1000\n"_s);
+                      u"[Server]\nServer=127.0.0.1:"_s + QString::number(peer.port()) + u"\nReadTimeout=1000\n"_s
+                          + settings);
         QString failure;
         try {
             module.ReConnectDataBase();
@@ -100,6 +99,126 @@ TEST_F(ServiceFaults, PassesTheServersErrorTextOn)
         c.waitForClose();
     });
     EXPECT_EQ(failureOfACall(peer), u"Remote error: 服务器忙"_s);
+}
+
+using Script = std::function<void(ScriptedPeer::Connection &)>;
+
+// However a reply grows past the limit, the call ends with one clear error
+// and nothing of it is kept: a stream pulled in parts that never ends, one
+// message that never ends, one data block announced larger than the
+// limit. Each peer stops by itself far past the limit, so that a client
+// without one fails here instead of hanging the suite.
+TEST_F(ServiceFaults, StopsAReplyThatGrowsPastTheLimit)
+{
+    constexpr qsizetype Limit = 1024 * 1024;
+    const QByteArray longString = '"' + QByteArray(1000, 's') + "\",";
+    const struct
+    {
+        const char *what;
+        Script script;
+    } cases[] = {
+        {"a stream without end",
+         [](ScriptedPeer::Connection &c) { DataSnapScript::overlongStream(c, 64 * 1024, 64 * Limit); }},
+        {"a message without end",
+         [&longString](ScriptedPeer::Connection &c) {
+             loggedIn(c).readUntil("]}");
+             c.send("{\"result\":[");
+             for (int i = 0; i < 64 * 1024 && c.send(longString); ++i) { }
+             c.waitForClose();
+         }},
+        {"a data block larger than the limit",
+         [](ScriptedPeer::Connection &c) {
+             loggedIn(c).readUntil("]}");
+             c.send(DataSnapScript::dataReply(QByteArray(2 * Limit, 'x')));
+             c.waitForClose();
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const ScriptedPeer peer(c.script);
+        EXPECT_EQ(failureOfACall(peer, u"MaxReplyBytes=1048576\n"_s),
+                  u"Reply of more than 1048576 bytes from the server"_s);
+    }
+}
+
+// A peer that sends a byte now and then is never silent long enough for the
+// read time-out; the request's deadline ends the wait all the same, in the
+// handshake, the connect and a call alike. Every trickle would end in a
+// sound reply after seconds.
+TEST_F(ServiceFaults, EndsEachRequestAtItsDeadline)
+{
+    static constexpr auto Gap = 400ms;
+    const QByteArray lateReply = QByteArray(5, ' ') + DataSnapScript::Accepted;
+    const struct
+    {
+        const char *what;
+        Script script;
+    } cases[] = {
+        {"the handshake",
+         [](ScriptedPeer::Connection &c) {
+             c.readExactly(5);
+             c.trickle(NoFilters, Gap);
+             c.readUntil("]}");
+             c.send(DataSnapScript::Accepted);
+         }},
+        {"the connect",
+         [&lateReply](ScriptedPeer::Connection &c) {
+             c.readExactly(5);
+             c.send(NoFilters);
+             c.readUntil("]}");
+             c.trickle(lateReply, Gap);
+         }},
+        {"a call",
+         [&lateReply](ScriptedPeer::Connection &c) {
+             loggedIn(c).readUntil("]}");
+             c.trickle(lateReply, Gap);
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const ScriptedPeer peer(c.script);
+        QElapsedTimer elapsed;
+        elapsed.start();
+        EXPECT_EQ(failureOfACall(peer, u"RequestDeadline=1000\n"_s), u"Communication timeout error"_s);
+        EXPECT_LT(elapsed.elapsed(), 3000);
+    }
+}
+
+// The deadline is a request's, not an upload's: each more_blob exchange has
+// its own, so a large archive on a slow line still goes through although
+// the whole upload takes longer than one deadline.
+TEST_F(ServiceFaults, GivesEachChunkOfAnUploadItsOwnDeadline)
+{
+    static constexpr auto Pause = 400ms;
+    const ScriptedPeer peer([](ScriptedPeer::Connection &c) {
+        loggedIn(c).readUntil("]}");
+        c.send(DataSnapScript::preparedWithAStream(DbxDirection::In));
+        c.readUntil("]}]}");
+        for (bool last = false; !last;) {
+            std::this_thread::sleep_for(Pause);
+            c.send("{\"more_blob\":[1,1,0,0,0]}");
+            // {"data":[N        ,<N bytes>]} with N negative on the last chunk
+            const QByteArray head = c.readUntil(",");
+            const qsizetype count = head.mid(head.indexOf('[') + 1).chopped(1).trimmed().toLongLong();
+            last = count <= 0;
+            c.readExactly(std::abs(count) + 2);
+        }
+        c.send(DataSnapScript::dataReply(QByteArray(1, static_cast<char>(DbxWire::NullField))));
+        c.waitForClose();
+    });
+    dir.writeUtf8(u"zlkw.ini"_s,
+                  u"[Server]\nRequestDeadline=1000\nServer=127.0.0.1:"_s + QString::number(peer.port()) + u'\n');
+    const TAppInfo settings(dir.programFile());
+    DbxConnection connection(ServiceAddress::parse(settings.ServerAddress())->connectionSettings(settings));
+    DbxCommand command(connection, u"TUpdateRule.UpdateFile"_s);
+    ByteArraySource archive(QByteArray(4 * DbxConnection::UploadChunkSize, 'a'));
+    command.prepare();
+    command.setStream(0, archive);
+    QElapsedTimer elapsed;
+    elapsed.start();
+    EXPECT_NO_THROW(command.execute());
+    EXPECT_EQ(archive.remaining(), 0);
+    EXPECT_GT(elapsed.elapsed(), 1000) << "the upload took longer than one deadline";
 }
 
 } // namespace

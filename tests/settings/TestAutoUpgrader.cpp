@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -62,9 +63,9 @@ protected:
 
     AutoUpgrader::Outcome check(const QString &informationUrl, const QByteArray &pinned)
     {
-        return AutoUpgrader(messages, program,
-                            {QUrl(informationUrl), CurrentVersion, pinned, std::chrono::milliseconds(3000),
-                             std::chrono::milliseconds(3000), programFile()})
+        return AutoUpgrader(
+                   messages, program,
+                   {QUrl(informationUrl), CurrentVersion, pinned, 3000ms, 3000ms, 2000ms, 2000ms, programFile()})
             .CheckForUpdate();
     }
 
@@ -137,11 +138,20 @@ TEST_F(AutoUpgraderTest, OffersOnlyANewerVersionItCanVerify)
 
 // Every way the information or the download can fail: the reason in the
 // user's words (or nothing, when the vendor's site is simply out of
-// reach), and the program as it was.
+// reach), and the program as it was. No answer is read far past the size
+// expected of it.
 TEST_F(AutoUpgraderTest, ChangesNothingWhenAStepFails)
 {
+    constexpr qint64 Flood = 128 * 1024 * 1024;
     const QByteArray tampered = QByteArray(NewProgram).replace("new", "bad");
     const QString closed = TestWebServer::closedBase();
+    // In eight pieces, past the two-second deadline; long enough for the
+    // header to come whole in the first.
+    const auto slowly = [](const QByteArray &body) {
+        TestWebServer::Response response = TestWebServer::ok(body);
+        response.trickle = 400ms;
+        return response;
+    };
     const struct
     {
         const char *what;
@@ -176,6 +186,15 @@ TEST_F(AutoUpgraderTest, ChangesNothingWhenAStepFails)
          TestWebServer::ok(tampered), AutoUpgrader::VerificationFailedText},
         {"a program with more bytes", TestWebServer::ok(informationFor("3.1", "zlkw-3.1", NewProgram)),
          TestWebServer::ok(NewProgram + "\n"), AutoUpgrader::VerificationFailedText},
+        {"information without end", TestWebServer::flooding(Flood), {}, AutoUpgrader::NoInformationText},
+        {"information past the deadline",
+         slowly(informationFor("3.1", "zlkw-3.1", NewProgram) + ";" + QByteArray(4096, '#') + "\n"),
+         {},
+         AutoUpgrader::ConnectionLostText},
+        {"a program without end", TestWebServer::ok(informationFor("3.1", "zlkw-3.1", NewProgram)),
+         TestWebServer::flooding(Flood), AutoUpgrader::VerificationFailedText},
+        {"a program past the deadline", TestWebServer::ok(informationFor("3.1", "zlkw-3.1", NewProgram)),
+         slowly(NewProgram + QByteArray(4096, '#')), AutoUpgrader::ConnectionLostText},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -193,6 +212,7 @@ TEST_F(AutoUpgraderTest, ChangesNothingWhenAStepFails)
             said.removeFirst();
         EXPECT_EQ(said, reachable ? QStringList{c.message} : QStringList());
         expectNothingChanged();
+        EXPECT_LT(site.bytesSent(), Flood / 4);
     }
 }
 

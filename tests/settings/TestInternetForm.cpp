@@ -18,6 +18,8 @@ using namespace std::chrono_literals;
 namespace {
 
 const QString DownloadFailed = u"下载数据出错!"_s;
+// More than any file the tests fetch whole.
+constexpr qint64 MaxBytes = 4 * 1024 * 1024;
 
 QByteArray sampleBody(qsizetype size)
 {
@@ -54,8 +56,8 @@ TEST(InternetForm, FetchesTheFileByteExact)
         dir.writeBytes(u"update/zlkw.exe"_s, "an older download");
 
         QString message = u"stale"_s;
-        EXPECT_TRUE(
-            TInternetForm(5s).GetHttpFile(dir.filePath(u"update/zlkw.exe"_s), site.url(u"/down/zlkw.exe"_s), message));
+        EXPECT_TRUE(TInternetForm(5s).GetHttpFile(dir.filePath(u"update/zlkw.exe"_s), site.url(u"/down/zlkw.exe"_s),
+                                                  message, MaxBytes));
         EXPECT_EQ(message, QString());
         EXPECT_TRUE(dir.read(u"update/zlkw.exe"_s) == body);
         EXPECT_EQ(entries(dir.filePath(u"update"_s)), QStringList{u"zlkw.exe"_s});
@@ -69,7 +71,7 @@ TEST(InternetForm, FetchesTheFileByteExact)
 }
 
 // The time-out bounds silence, not the whole transfer: a slow site that
-// keeps sending is waited for.
+// keeps sending is waited for, within the deadline.
 TEST(InternetForm, WaitsForASlowSiteThatKeepsSending)
 {
     const QByteArray body = sampleBody(80'000);
@@ -82,7 +84,8 @@ TEST(InternetForm, WaitsForASlowSiteThatKeepsSending)
     QElapsedTimer elapsed;
     elapsed.start();
     QString message;
-    EXPECT_TRUE(TInternetForm(500ms).GetHttpFile(dir.filePath(u"zlkw.exe"_s), site.url(u"/down/zlkw.exe"_s), message));
+    EXPECT_TRUE(TInternetForm(500ms).GetHttpFile(dir.filePath(u"zlkw.exe"_s), site.url(u"/down/zlkw.exe"_s), message,
+                                                 MaxBytes));
     EXPECT_GE(elapsed.elapsed(), 1000);
     EXPECT_TRUE(dir.read(u"zlkw.exe"_s) == body);
 }
@@ -99,8 +102,8 @@ TEST(InternetForm, IgnoresTheApplicationProxy)
     const HostDirectory dir;
     QString message;
     const bool fetched = TInternetForm(5s).GetHttpFile(
-        dir.filePath(u"zlkw.exe"_s), u"http://0.0.0.0:"_s + QString::number(site.port()) + u"/down/zlkw.exe"_s,
-        message);
+        dir.filePath(u"zlkw.exe"_s), u"http://0.0.0.0:"_s + QString::number(site.port()) + u"/down/zlkw.exe"_s, message,
+        MaxBytes);
     QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
     EXPECT_TRUE(fetched);
     EXPECT_EQ(dir.read(u"zlkw.exe"_s), "payload"_ba);
@@ -128,7 +131,7 @@ TEST(InternetForm, PausesAroundTheWriteWithEventsFlowing)
     });
     sampler.start(10ms);
     QString message;
-    EXPECT_TRUE(TInternetForm(5s).GetHttpFile(target, site.url(u"/down/zlkw.exe"_s), message));
+    EXPECT_TRUE(TInternetForm(5s).GetHttpFile(target, site.url(u"/down/zlkw.exe"_s), message, MaxBytes));
     const qint64 total = elapsed.elapsed();
 
     EXPECT_GE(firstSeen, 290);
@@ -137,9 +140,12 @@ TEST(InternetForm, PausesAroundTheWriteWithEventsFlowing)
 }
 
 // Whatever goes wrong, the caller gets the one message and finds the
-// target as it was: missing, or with the older file.
+// target as it was: missing, or with the older file. An answer larger than
+// expected is broken off at once, not read to its end.
 TEST(InternetForm, FailedFetchesLeaveNoFile)
 {
+    constexpr qint64 Expected = 64 * 1024;
+    constexpr qint64 Flood = 128 * 1024 * 1024;
     quint16 closedPort = 0;
     {
         QTcpServer server;
@@ -165,6 +171,13 @@ TEST(InternetForm, FailedFetchesLeaveNoFile)
     const TestWebServer redirecting([&elsewhere](const QByteArray &) {
         return TestWebServer::status("302 Found", "Location: " + elsewhere.url(u"/down/zlkw.exe"_s).toUtf8() + "\r\n");
     });
+    const TestWebServer flooding([](const QByteArray &) { return TestWebServer::flooding(Flood); });
+    const TestWebServer oversized([](const QByteArray &) { return TestWebServer::ok(sampleBody(Expected + 1)); });
+    const TestWebServer trickling([](const QByteArray &) {
+        TestWebServer::Response response = TestWebServer::ok(sampleBody(800));
+        response.trickle = 400ms;
+        return response;
+    });
     const struct
     {
         const char *what;
@@ -180,6 +193,9 @@ TEST(InternetForm, FailedFetchesLeaveNoFile)
         {"redirect to another site", redirecting.url(u"/down/zlkw.exe"_s), false},
         {"no file but a choice", choices.url(u"/down/zlkw.exe"_s), false},
         {"no http address", u"ftp://127.0.0.1/down/zlkw.exe"_s, false},
+        {"an answer without end", flooding.url(u"/down/zlkw.exe"_s), false},
+        {"an answer larger than expected", oversized.url(u"/down/zlkw.exe"_s), false},
+        {"keeps sending past the deadline", trickling.url(u"/down/zlkw.exe"_s), true},
     };
     for (const auto &c : cases) {
         for (const bool hadFile : {false, true}) {
@@ -190,7 +206,8 @@ TEST(InternetForm, FailedFetchesLeaveNoFile)
             QElapsedTimer elapsed;
             elapsed.start();
             QString message;
-            EXPECT_FALSE(TInternetForm(500ms).GetHttpFile(dir.filePath(u"zlkw.exe"_s), c.url, message));
+            EXPECT_FALSE(
+                TInternetForm(500ms, 1500ms).GetHttpFile(dir.filePath(u"zlkw.exe"_s), c.url, message, Expected));
             EXPECT_LT(elapsed.elapsed(), 5000);
             if (c.endsByTimeOut) {
                 EXPECT_GE(elapsed.elapsed(), 450);
@@ -201,6 +218,7 @@ TEST(InternetForm, FailedFetchesLeaveNoFile)
         }
     }
     EXPECT_EQ(elsewhere.requests(), QByteArrayList());
+    EXPECT_LT(flooding.bytesSent(), Flood / 4);
 }
 
 // The answer is fine but cannot be stored: the target's folder is missing,
@@ -235,7 +253,7 @@ TEST(InternetForm, UnwritableTargetsFail)
             continue;
         ++fetches;
         QString message;
-        EXPECT_FALSE(TInternetForm(5s).GetHttpFile(c.target, site.url(u"/down/zlkw.exe"_s), message));
+        EXPECT_FALSE(TInternetForm(5s).GetHttpFile(c.target, site.url(u"/down/zlkw.exe"_s), message, MaxBytes));
         EXPECT_EQ(message, DownloadFailed);
         EXPECT_EQ(entries(dir.path()), before);
         EXPECT_EQ(entries(dir.filePath(u"zlkw.exe"_s)), QStringList());
@@ -260,9 +278,9 @@ TEST(InternetForm, FollowsRedirectsWithinTheSiteKeepingCookies)
     const HostDirectory dir;
     TInternetForm form(5s);
     QString message;
-    EXPECT_TRUE(form.GetHttpFile(dir.filePath(u"a.exe"_s), site.url(u"/down/latest.exe"_s), message));
+    EXPECT_TRUE(form.GetHttpFile(dir.filePath(u"a.exe"_s), site.url(u"/down/latest.exe"_s), message, MaxBytes));
     EXPECT_EQ(dir.read(u"a.exe"_s), "version 19"_ba);
-    EXPECT_TRUE(form.GetHttpFile(dir.filePath(u"b.exe"_s), site.url(u"/down/zlkw-3.0.0.19.exe"_s), message));
+    EXPECT_TRUE(form.GetHttpFile(dir.filePath(u"b.exe"_s), site.url(u"/down/zlkw-3.0.0.19.exe"_s), message, MaxBytes));
     EXPECT_EQ(dir.read(u"b.exe"_s), "version 19"_ba);
     ASSERT_EQ(site.requests().size(), 3);
     EXPECT_TRUE(site.requests()[1].startsWith("GET /down/zlkw-3.0.0.19.exe HTTP/1.1\r\n"));

@@ -39,7 +39,7 @@ protected:
 
     HostDirectory workDir;
     RecordingMessageBox messages;
-    TSetInternetForm form{messages, u"www.vendor.example"_s, 2s};
+    TSetInternetForm form{messages, u"www.vendor.example"_s, 2s, 10s};
 
 private:
     QString m_previous = QDir::currentPath();
@@ -104,19 +104,27 @@ TEST_F(SetInternetForm, TakesTheTrimmedBodyTextOfTheReply)
 }
 
 // One message per failed request, or none and the text in oMessage; the
-// lookups give empty, the publication false.
+// lookups give empty, the publication false. A service that answers without
+// end, or too slowly to finish within the deadline, has failed too.
 TEST_F(SetInternetForm, ReportsAServiceThatCannotBeReached)
 {
+    const QByteArray answer = "<html><body>10.0.0.9</body></html>";
     const TestWebServer broken([](const QByteArray &) { return TestWebServer::status("500 Internal Server Error"); });
     const TestWebServer silent([](const QByteArray &) { return TestWebServer::Response{{}, false}; });
-    const QString bases[]
-        = {u"http://127.0.0.1:"_s + QString::number(closedPort()), broken.url(QString()), silent.url(QString())};
+    const TestWebServer flooding([](const QByteArray &) { return TestWebServer::flooding(32 * 1024 * 1024); });
+    const TestWebServer trickling([&answer](const QByteArray &) {
+        TestWebServer::Response response = TestWebServer::ok(answer);
+        response.trickle = 300ms;
+        return response;
+    });
+    const QString bases[] = {u"http://127.0.0.1:"_s + QString::number(closedPort()), broken.url(QString()),
+                             silent.url(QString()), flooding.url(QString()), trickling.url(QString())};
     for (const QString &base : bases) {
         SCOPED_TRACE(base.toStdString());
         QElapsedTimer elapsed;
         elapsed.start();
         RecordingMessageBox shown;
-        TSetInternetForm boxed(shown, u"www.vendor.example"_s, 500ms);
+        TSetInternetForm boxed(shown, u"www.vendor.example"_s, 500ms, 1000ms);
         EXPECT_EQ(boxed.GetInternetIP(u"id"_s, u"pw"_s, base), QString());
         EXPECT_EQ(boxed.GetLocalInternetIP(base), QString());
         EXPECT_FALSE(boxed.SetInternetIP(u"id"_s, u"pw"_s, base, u":x"_s));

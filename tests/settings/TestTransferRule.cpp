@@ -118,6 +118,7 @@ TransferConnectionSettings odbcSettings()
     settings.odbcDriver = u"FreeTDS"_s;
     settings.tdsVersion = u"7.4"_s;
     settings.loginTimeout = 10s;
+    settings.statementTimeout = 30s;
     settings.server = u"10.0.0.5,1433"_s;
     settings.database = u"Vendor DB"_s;
     settings.user = u"sa"_s;
@@ -129,7 +130,20 @@ TEST(OdbcConnectionString, BracesEveryValueAndEndsWithASemicolon)
 {
     EXPECT_EQ(OdbcConnectionString::build(odbcSettings()),
               u"DRIVER={FreeTDS};SERVER={10.0.0.5,1433};DATABASE={Vendor DB};TDS_Version=7.4;"
-              "ClientCharset=UTF-8;UID={sa};PWD={Secret;1}x};"_s);
+              "ClientCharset=UTF-8;Timeout=30;UID={sa};PWD={Secret;1}x};"_s);
+}
+
+// A part of a second counts as a whole one; no time-out is zero, which
+// would mean none at all.
+TEST(OdbcConnectionString, GivesTimeOutsInWholeSeconds)
+{
+    const struct
+    {
+        std::chrono::milliseconds timeout;
+        int seconds;
+    } cases[] = {{0ms, 1}, {1ms, 1}, {1000ms, 1}, {1001ms, 2}, {30000ms, 30}};
+    for (const auto &c : cases)
+        EXPECT_EQ(OdbcConnectionString::wholeSeconds(c.timeout), c.seconds) << c.timeout.count();
 }
 
 // FreeTDS 1.3 cannot carry "};" inside a value, and a version is a number.

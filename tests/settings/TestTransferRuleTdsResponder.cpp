@@ -32,7 +32,8 @@ protected:
     void useServerPassword(const QString &password) const
     {
         dir.writeUtf8(u"zlkw.ini"_s,
-                      u"[Transfer]\nDriver=QODBC\nOdbcDriver=FreeTDS\nTdsVersion=7.4\nLoginTimeout=1000\n"_s);
+                      u"[Transfer]\nDriver=QODBC\nOdbcDriver=FreeTDS\nTdsVersion=7.4\nLoginTimeout=1000\n"
+                      u"StatementTimeout=1000\n"_s);
         dir.writeUtf8(u"System.ini"_s,
                       u"[Transfer]\nDBS="_s + TransferDataBase::enciphered(u"VendorDB"_s) + u"\nUser="_s
                           + TransferDataBase::enciphered(u"sa"_s) + u"\nPWD="_s + TransferDataBase::enciphered(password)
@@ -111,7 +112,7 @@ TEST_F(TransferRuleAgainstTdsResponder, ReportsARefusedLogin)
 // time-out, not the program.
 TEST_F(TransferRuleAgainstTdsResponder, GivesUpOnASilentServer)
 {
-    responder.setSilent(true);
+    responder.setStall(TdsStall::AtPrelogin);
     const TTransferRule rule(dir.programFile());
     QElapsedTimer elapsed;
     elapsed.start();
@@ -119,6 +120,39 @@ TEST_F(TransferRuleAgainstTdsResponder, GivesUpOnASilentServer)
     EXPECT_FALSE(rule.UpdateIP(u"C001"_s, u"pw1"_s, u"192.0.2.7:/x"_s, message));
     EXPECT_FALSE(message.isEmpty());
     EXPECT_LT(elapsed.elapsed(), 10000);
+}
+
+// A server that accepts the login and then hangs, at what Qt sends as it
+// opens the connection or at the lookup itself, costs the statement
+// time-out, not the program. After the time-out FreeTDS cancels and waits
+// as long again for the server to acknowledge, which a hung server never
+// does; the connection is dead after that.
+TEST_F(TransferRuleAgainstTdsResponder, GivesUpOnAServerThatHangsAfterTheLogin)
+{
+    const struct
+    {
+        const char *what;
+        TdsStall stall;
+        QString error;
+    } cases[] = {
+        {"at the open", TdsStall::AtOpen, u"Communication link failure"_s},
+        {"at the lookup", TdsStall::AtStatement, u"Timeout expired"_s},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        responder.setStall(c.stall);
+        const TTransferRule rule(dir.programFile());
+        QElapsedTimer elapsed;
+        elapsed.start();
+        QString error;
+        try {
+            rule.GetIP(u"C001"_s, u"pw1"_s);
+        } catch (const Exception &failure) {
+            error = failure.message();
+        }
+        EXPECT_TRUE(error.contains(c.error)) << error.toStdString();
+        EXPECT_LT(elapsed.elapsed(), 5000) << "twice the one-second time-out, with room";
+    }
 }
 
 } // namespace

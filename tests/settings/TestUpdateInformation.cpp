@@ -49,6 +49,8 @@ TEST(UpdateInformation, RefusesWhatItCannotTrustToBeComplete)
         {"no size", "Size=1048576", ""},
         {"a size of nothing", "Size=1048576", "Size=0"},
         {"a size that is not a number", "Size=1048576", "Size=1 MB"},
+        {"a size beyond any program", "Size=1048576",
+         "Size=" + QByteArray::number(UpdateInformation::MaxProgramSize + 1)},
         {"no digest", "Sha256=", "Digest="},
         {"a short digest", Digest.toHex(), Digest.toHex().left(62)},
         {"a digest that is not hex", Digest.toHex(), Digest.toHex().left(63) + "g"},

@@ -45,13 +45,14 @@ private:
 } // namespace
 
 ScriptedClient::ScriptedClient(quint16 port)
-    : m_socket(Timeout, Timeout)
+    : m_socket({.connectTimeout = Timeout, .readTimeout = Timeout})
 {
     m_socket.connectTo(u"127.0.0.1"_s, port);
 }
 
 void ScriptedClient::send(const QByteArray &bytes)
 {
+    m_socket.beginRequest();
     m_socket.write(bytes);
 }
 

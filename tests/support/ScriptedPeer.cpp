@@ -15,18 +15,33 @@ QByteArray ScriptedPeer::Connection::readUntil(const QByteArray &marker)
     return bytes;
 }
 
-QByteArray ScriptedPeer::Connection::readExactly(int count)
+QByteArray ScriptedPeer::Connection::readExactly(qsizetype count)
 {
-    QByteArray bytes;
-    char c = 0;
-    while (bytes.size() < count && ::recv(m_socket, &c, 1, 0) == 1)
-        bytes.append(c);
+    QByteArray bytes(count, Qt::Uninitialized);
+    qsizetype have = 0;
+    while (have < count) {
+        const ssize_t got = ::recv(m_socket, bytes.data() + have, static_cast<size_t>(count - have), 0);
+        if (got <= 0)
+            break;
+        have += got;
+    }
+    bytes.truncate(have);
     return bytes;
 }
 
-void ScriptedPeer::Connection::send(const QByteArray &bytes)
+bool ScriptedPeer::Connection::send(const QByteArray &bytes)
 {
-    ::send(m_socket, bytes.constData(), static_cast<size_t>(bytes.size()), MSG_NOSIGNAL);
+    const auto size = static_cast<size_t>(bytes.size());
+    return ::send(m_socket, bytes.constData(), size, MSG_NOSIGNAL) == static_cast<ssize_t>(size);
+}
+
+void ScriptedPeer::Connection::trickle(const QByteArray &bytes, std::chrono::milliseconds gap)
+{
+    for (const char byte : bytes) {
+        if (!send(QByteArray(1, byte)))
+            return;
+        std::this_thread::sleep_for(gap);
+    }
 }
 
 void ScriptedPeer::Connection::waitForClose()

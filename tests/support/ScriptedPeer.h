@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 
+#include <chrono>
 #include <functional>
 #include <thread>
 
@@ -21,8 +22,12 @@ public:
         }
         // Reads until the bytes read end with marker (or the peer closes).
         QByteArray readUntil(const QByteArray &marker);
-        QByteArray readExactly(int count);
-        void send(const QByteArray &bytes);
+        QByteArray readExactly(qsizetype count);
+        // False once the client has gone.
+        bool send(const QByteArray &bytes);
+        // One byte at a time, gap apart, as a peer that never falls silent
+        // for long yet never gets done; stops when the client has gone.
+        void trickle(const QByteArray &bytes, std::chrono::milliseconds gap);
         // Waits until the client closes its end.
         void waitForClose();
 

@@ -43,6 +43,11 @@ TestWebServer::Response TestWebServer::status(const QByteArray &statusLine, cons
     return {"HTTP/1.1 " + statusLine + "\r\nContent-Length: 0\r\n" + fields + "Connection: close\r\n\r\n"};
 }
 
+TestWebServer::Response TestWebServer::flooding(qint64 bytes)
+{
+    return {"HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nConnection: close\r\n\r\n", true, 0ms, bytes};
+}
+
 void TestWebServer::run()
 {
     QTcpServer server;
@@ -63,19 +68,30 @@ void TestWebServer::run()
             m_requests.append(head);
         }
         const Response response = m_answer(head);
-        const qsizetype piece = response.trickle > 0ms ? (response.bytes.size() + 7) / 8 : response.bytes.size();
-        for (qsizetype at = 0; at < response.bytes.size() && !m_stop; at += piece) {
-            if (at > 0)
-                std::this_thread::sleep_for(response.trickle);
-            socket->write(response.bytes.mid(at, piece));
-            while (socket->bytesToWrite() > 0 && socket->waitForBytesWritten(1000)) { }
-        }
+        send(*socket, response);
         if (response.thenClose)
             socket->disconnectFromHost();
         while (!m_stop && socket->state() == QAbstractSocket::ConnectedState) {
             socket->waitForReadyRead(20);
             socket->readAll();
         }
+    }
+}
+
+void TestWebServer::send(QTcpSocket &socket, const Response &response)
+{
+    const qsizetype piece = response.trickle > 0ms ? (response.bytes.size() + 7) / 8 : response.bytes.size();
+    for (qsizetype at = 0; at < response.bytes.size() && !m_stop; at += piece) {
+        if (at > 0)
+            std::this_thread::sleep_for(response.trickle);
+        m_sent += socket.write(response.bytes.mid(at, piece));
+        while (socket.bytesToWrite() > 0 && socket.waitForBytesWritten(1000)) { }
+    }
+    const QByteArray filler(64 * 1024, 'f');
+    for (qint64 sent = 0; sent < response.flood && !m_stop && socket.state() == QAbstractSocket::ConnectedState;
+         sent += filler.size()) {
+        m_sent += socket.write(filler);
+        while (socket.bytesToWrite() > 0 && socket.waitForBytesWritten(1000)) { }
     }
 }
 

@@ -45,9 +45,9 @@ void TdsResponder::failNextStatement(const QString &message)
     m_state->failNextStatement(message);
 }
 
-void TdsResponder::setSilent(bool silent)
+void TdsResponder::setStall(TdsStall stall)
 {
-    m_state->setSilent(silent);
+    m_state->setStall(stall);
 }
 
 std::vector<TdsResponder::Login> TdsResponder::logins() const

@@ -2,6 +2,7 @@
 
 #include "TdsClientRow.h"
 #include "TdsLogin.h"
+#include "TdsStall.h"
 
 #include <QStringList>
 #include <QThread>
@@ -41,9 +42,9 @@ public:
     // The next statement the responder recognises fails with error 50000,
     // class 16, and this message instead of running.
     void failNextStatement(const QString &message);
-    // While silent, connections are accepted and read but never answered,
-    // as by a server that hangs.
-    void setSilent(bool silent);
+    // Connections that reach the stall point from now on stop being
+    // answered, as by a server that hangs there.
+    void setStall(TdsStall stall);
 
     // Every LOGIN7 received, accepted or not, with its fields as they
     // arrived (a trailing NUL included).

@@ -2,6 +2,7 @@
 
 #include "TdsClientTable.h"
 #include "TdsLogin.h"
+#include "TdsStall.h"
 #include "TdsTrafficLog.h"
 
 #include <QMutex>
@@ -29,8 +30,8 @@ public:
     void failNextStatement(const QString &message);
     std::optional<QString> takeFailure();
 
-    void setSilent(bool silent) { m_silent = silent; }
-    bool silent() const { return m_silent; }
+    void setStall(TdsStall stall) { m_stall = stall; }
+    TdsStall stall() const { return m_stall; }
 
 private:
     const QString m_user;
@@ -40,5 +41,5 @@ private:
     TdsTrafficLog m_log;
     QMutex m_mutex;
     std::optional<QString> m_failure;
-    std::atomic<bool> m_silent = false;
+    std::atomic<TdsStall> m_stall = TdsStall::Never;
 };

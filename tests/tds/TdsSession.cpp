@@ -7,6 +7,15 @@
 #include "TdsTokenWriter.h"
 
 #include <QTcpSocket>
+#include <QTimer>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr auto HangUpAfter = 15s;
+
+} // namespace
 
 TdsSession::TdsSession(QTcpSocket *socket, TdsServerState &state, QObject *parent)
     : QObject(parent)
@@ -26,11 +35,39 @@ void TdsSession::readMessages()
         const std::optional<TdsMessage> message = m_in.next();
         if (!message)
             break;
-        if (!m_state.silent())
+        if (!m_stalled && reachesStall(*message))
+            stall();
+        if (!m_stalled)
             handle(*message);
     }
     if (m_in.broken())
         close();
+}
+
+// A hung server's connection breaks at last (its own end, a firewall); here
+// long after any client time-out under test, and soon enough that a client
+// without one fails its test instead of hanging the suite.
+void TdsSession::stall()
+{
+    m_stalled = true;
+    QTimer::singleShot(HangUpAfter, this, &TdsSession::close);
+}
+
+bool TdsSession::reachesStall(const TdsMessage &message) const
+{
+    // Statements travel as UCS-2, in a batch and in an RPC's parameters.
+    static const QByteArray clientTable = QByteArray("T\0_\0C\0L\0I\0E\0N\0T\0", 16);
+    switch (m_state.stall()) {
+    case TdsStall::Never:
+        return false;
+    case TdsStall::AtPrelogin:
+        return true;
+    case TdsStall::AtOpen:
+        return m_loggedIn;
+    case TdsStall::AtStatement:
+        return m_loggedIn && message.payload.contains(clientTable);
+    }
+    return false;
 }
 
 void TdsSession::handle(const TdsMessage &message)

@@ -12,7 +12,8 @@ class TdsTokenWriter;
 
 // One client connection on the responder's thread: PRELOGIN, LOGIN7, then
 // batches, RPCs and attentions until the client goes. Anything it cannot
-// make sense of closes the connection.
+// make sense of closes the connection. From the responder's stall point on
+// it only reads, and hangs up after a long while.
 class TdsSession : public QObject
 {
 public:
@@ -20,6 +21,9 @@ public:
 
 private:
     void readMessages();
+    // Whether this message is where the responder's stall point lies.
+    bool reachesStall(const TdsMessage &message) const;
+    void stall();
     void handle(const TdsMessage &message);
     void login(const QByteArray &payload);
     void refuseLogin(TdsTokenWriter &out, const QString &user);
@@ -33,5 +37,6 @@ private:
     TdsPacketWriter m_out;
     TdsExecutor m_executor;
     bool m_loggedIn = false;
+    bool m_stalled = false;
     bool m_closing = false;
 };

@@ -254,7 +254,7 @@ TEST_F(TdsResponderTest, RefusesTheCursorOfAScrollableQuery)
 
 TEST_F(TdsResponderTest, SilentResponderLetsTheLoginTimeOut)
 {
-    responder.setSilent(true);
+    responder.setStall(TdsStall::AtPrelogin);
     QSqlDatabase database = connection(Login, 1);
     QElapsedTimer timer;
     timer.start();

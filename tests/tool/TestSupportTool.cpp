@@ -1,5 +1,7 @@
+#include "DataSnapScript.h"
 #include "FirebirdDatabase.h"
 #include "HostDirectory.h"
+#include "ScriptedPeer.h"
 #include "StandinService.h"
 #include "TQivSystem.h"
 
@@ -131,6 +133,26 @@ TEST(SupportTool, CallsServerMethodsWithTheClientsSettings)
         = runTool({u"call"_s, u"TClientRule.GetCurDateTime"_s, u"--server"_s, u"127.0.0.1:1"_s}, tool);
     EXPECT_EQ(refused.exitCode, 1);
     EXPECT_EQ(refused.err, u"Socket Error # 10061\r\nConnection refused.\n"_s);
+}
+
+// A service whose stream never ends: the tool stops at the reply limit (its
+// default, with no settings beside it) and says so, rather than growing
+// until the machine runs out of memory. The peer gives up by itself at
+// twice the limit.
+TEST(SupportTool, StopsAStreamWithoutEndAtTheReplyLimit)
+{
+    constexpr std::int64_t Limit = 64 * 1024 * 1024;
+    const ScriptedPeer peer(
+        [](ScriptedPeer::Connection &c) { DataSnapScript::overlongStream(c, 1024 * 1024, 2 * Limit); });
+    const HostDirectory dir;
+    const QString tool = dir.filePath(u"zlkw-tool"_s);
+    ASSERT_TRUE(QFile::copy(QStringLiteral(ZLKW_TOOL_BINARY), tool));
+    const ToolRun run = runTool(
+        {u"call"_s, u"TClientRule.GetCurDateTime"_s, u"--server"_s, u"127.0.0.1:"_s + QString::number(peer.port())},
+        tool);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err, u"Reply of more than %1 bytes from the server\n"_s.arg(Limit));
+    EXPECT_EQ(run.out, QString());
 }
 
 // The upload job without a window, for a server without a desktop.

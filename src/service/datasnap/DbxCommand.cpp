@@ -105,7 +105,7 @@ void DbxCommand::readRow(const QByteArray &row)
         const bool partial
             = (field.kind == DbxField::Kind::Big || field.kind == DbxField::Kind::Tiny) && field.positive;
         if (partial && (isStreamType(type) || type == DbxDataType::WideString)) {
-            field.payload.append(m_connection.fetchRest(m_prepared.handle, ordinal));
+            field.payload = m_connection.fetchRest(m_prepared.handle, ordinal, std::move(field.payload));
             field.positive = false;
         }
         m_outputs.push_back(std::move(field));

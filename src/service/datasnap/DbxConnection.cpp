@@ -36,7 +36,7 @@ DbxConnection::Parameter parameterFrom(const DbxJson &descriptor)
 } // namespace
 
 DbxConnection::DbxConnection(const Settings &settings)
-    : m_socket(settings.connectTimeout, settings.readTimeout)
+    : m_socket(settings.limits)
 {
     m_socket.connectTo(settings.host, settings.port);
     try {
@@ -142,13 +142,13 @@ void DbxConnection::answerMoreBlob(StreamSource *upload)
     const bool last = upload->remaining() == 0;
     // The chunk's bytes go out as they are, not copied into one message.
     send(DbxJsonWriter::chunkHead(chunk.size(), last));
-    send(chunk);
-    send(DbxJsonWriter::ChunkTail);
+    m_socket.write(chunk);
+    m_socket.write(DbxJsonWriter::ChunkTail);
 }
 
-QByteArray DbxConnection::fetchRest(std::int64_t handle, int ordinal)
+QByteArray DbxConnection::fetchRest(std::int64_t handle, int ordinal, QByteArray stream)
 {
-    QByteArray rest;
+    const std::int64_t limit = m_socket.limits().maxReplyBytes;
     while (true) {
         // [command handle, blob handle, row, ordinal, out parameter, row handle 0]
         const DbxJson result = request(DbxJsonWriter::write(message(
@@ -157,9 +157,11 @@ QByteArray DbxConnection::fetchRest(std::int64_t handle, int ordinal)
         const DbxJson *data = resultMember(result, u"data"_s);
         if (!data)
             throw DbxProtocolError(u"more_blob reply without data"_s);
-        rest.append(data->toData().bytes);
+        if (stream.size() + data->toData().bytes.size() > limit)
+            throw DbxProtocolError::replyTooLarge(limit);
+        stream.append(data->toData().bytes);
         if (data->toData().count <= 0)
-            return rest;
+            return stream;
     }
 }
 
@@ -187,6 +189,7 @@ DbxJson DbxConnection::readReply()
 
 void DbxConnection::send(const QByteArray &bytes)
 {
+    m_socket.beginRequest();
     m_socket.write(bytes);
 }
 

@@ -8,7 +8,6 @@
 #include <QPair>
 #include <QString>
 
-#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -29,8 +28,11 @@ public:
         quint16 port = 0;
         // Sent in this order, every value as a string.
         QList<QPair<QString, QString>> properties;
-        std::chrono::milliseconds connectTimeout{15000};
-        std::chrono::milliseconds readTimeout{120000};
+        // A request is one message sent and its reply read: the filter
+        // handshake, the connect, a prepare, an execute, each more_blob
+        // exchange. A stream pulled in parts is held to maxReplyBytes as a
+        // whole.
+        DbxSocket::Limits limits;
     };
 
     struct Parameter
@@ -60,8 +62,9 @@ public:
     // more_blob requests for the one stream parameter whose first segment
     // is in the row. Returns the reply's parameter row.
     QByteArray execute(std::int64_t handle, const QByteArray &row, StreamSource *upload);
-    // Pulls the rest of an out or return stream after its first segment.
-    QByteArray fetchRest(std::int64_t handle, int ordinal);
+    // Pulls the rest of an out or return stream and returns it whole,
+    // starting from its first segment.
+    QByteArray fetchRest(std::int64_t handle, int ordinal, QByteArray stream);
     void closeCommand(std::int64_t handle);
 
     // Bytes per more_blob chunk of an upload. Delphi sends 32 747; the
@@ -73,6 +76,7 @@ private:
     void login(const Settings &settings);
     DbxJson request(const QByteArray &message);
     DbxJson readReply();
+    // Sends a message that starts a request.
     void send(const QByteArray &bytes);
     void answerMoreBlob(StreamSource *upload);
     [[noreturn]] void throwServerError(const DbxJson &error);

@@ -21,14 +21,23 @@ DbxJsonReader::DbxJsonReader(DbxInput &input)
 
 DbxJson DbxJsonReader::readMessage()
 {
+    m_values = 0;
     skipSpace();
     if (m_input.peek() != '{')
         unexpected();
     return readObject(0, true);
 }
 
+void DbxJsonReader::countValue()
+{
+    if (++m_values > MaxValues)
+        throw DbxProtocolError(u"Message of more than "_s + QString::number(MaxValues) + u" values at position: "_s
+                               + QString::number(m_input.position()));
+}
+
 DbxJson DbxJsonReader::readValue(int depth)
 {
+    countValue();
     if (depth > MaxDepth)
         throw DbxProtocolError(u"Message nested too deeply at position: "_s + QString::number(m_input.position()));
     skipSpace();
@@ -100,6 +109,7 @@ DbxJson DbxJsonReader::readArray(int depth)
 // [N,<|N| raw bytes>] — the bytes start right after the comma.
 DbxJson DbxJsonReader::readDataArray()
 {
+    countValue();
     expect('[');
     skipSpace();
     const std::int64_t count = readNumber().toInt();

@@ -1,5 +1,6 @@
 #include "DbxSocket.h"
 
+#include "DbxProtocolError.h"
 #include "Exception.h"
 #include "NetworkWaits.h"
 
@@ -20,10 +21,31 @@ constexpr qint64 ReadChunk = 256 * 1024;
 
 } // namespace
 
-DbxSocket::DbxSocket(std::chrono::milliseconds connectTimeout, std::chrono::milliseconds readTimeout)
-    : m_connectTimeout(connectTimeout)
-    , m_readTimeout(readTimeout)
+DbxSocket::DbxSocket(const Limits &limits)
+    : m_limits(limits)
 {
+}
+
+void DbxSocket::beginRequest()
+{
+    m_requestDeadline.setRemainingTime(m_limits.requestDeadline);
+    m_replyStart = m_position;
+}
+
+std::chrono::milliseconds DbxSocket::patience() const
+{
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(m_requestDeadline.remainingTimeAsDuration());
+    return std::min(m_limits.readTimeout, left);
+}
+
+// Checked before the bytes are read or room is made for them, so that an
+// oversized reply costs nothing; the rest of it is never read.
+void DbxSocket::requireReplyRoom(std::int64_t count)
+{
+    if (m_position - m_replyStart + count <= m_limits.maxReplyBytes)
+        return;
+    m_socket.abort();
+    throw DbxProtocolError::replyTooLarge(m_limits.maxReplyBytes);
 }
 
 template<typename Done>
@@ -54,7 +76,7 @@ void DbxSocket::connectTo(const QString &host, quint16 port)
 {
     m_socket.connectToHost(host, port);
     const Wait wait
-        = waitUntil(m_connectTimeout, [this] { return m_socket.state() == QAbstractSocket::ConnectedState; });
+        = waitUntil(m_limits.connectTimeout, [this] { return m_socket.state() == QAbstractSocket::ConnectedState; });
     if (wait != Wait::Done)
         fail("connect", wait);
     // The protocol is one small request, one reply: Nagle's algorithm with
@@ -66,7 +88,7 @@ void DbxSocket::write(const QByteArray &bytes)
 {
     if (m_socket.write(bytes) != bytes.size())
         fail("write");
-    const Wait wait = waitUntil(m_readTimeout, [this] { return m_socket.bytesToWrite() == 0; });
+    const Wait wait = waitUntil(patience(), [this] { return m_socket.bytesToWrite() == 0; });
     if (wait != Wait::Done)
         fail("write", wait);
 }
@@ -104,6 +126,7 @@ char DbxSocket::next()
 
 QByteArray DbxSocket::take(std::int64_t count)
 {
+    requireReplyRoom(count);
     QByteArray out;
     out.reserve(count);
     while (out.size() < count) {
@@ -119,7 +142,8 @@ QByteArray DbxSocket::take(std::int64_t count)
 
 void DbxSocket::fill()
 {
-    const Wait wait = waitUntil(m_readTimeout, [this] { return m_socket.bytesAvailable() > 0; });
+    requireReplyRoom(1);
+    const Wait wait = waitUntil(patience(), [this] { return m_socket.bytesAvailable() > 0; });
     if (wait != Wait::Done)
         fail("read", wait);
     m_buffer = m_socket.read(ReadChunk);
