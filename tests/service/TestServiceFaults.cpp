@@ -221,4 +221,41 @@ TEST_F(ServiceFaults, GivesEachChunkOfAnUploadItsOwnDeadline)
     EXPECT_GT(elapsed.elapsed(), 1000) << "the upload took longer than one deadline";
 }
 
+// A service that asks for more of the archive once its last chunk has gone
+// would keep the upload going for ever, an empty chunk at a time, each in
+// its own deadline.
+TEST_F(ServiceFaults, RefusesToSendMoreThanTheWholeUpload)
+{
+    const ScriptedPeer peer([](ScriptedPeer::Connection &c) {
+        loggedIn(c).readUntil("]}");
+        c.send(DataSnapScript::preparedWithAStream(DbxDirection::In));
+        c.readUntil("]}]}");
+        // Far more requests than the upload has chunks; a client that
+        // answers them all gets the result in the end.
+        for (int request = 0; request < 1000; ++request) {
+            c.send("{\"more_blob\":[1,1,0,0,0]}");
+            const QByteArray head = c.readUntil(",");
+            if (head.isEmpty())
+                return;
+            const qsizetype count = head.mid(head.indexOf('[') + 1).chopped(1).trimmed().toLongLong();
+            c.readExactly(std::abs(count) + 2);
+        }
+        c.send(DataSnapScript::dataReply(QByteArray(1, static_cast<char>(DbxWire::NullField))));
+        c.waitForClose();
+    });
+    dir.writeUtf8(u"zlkw.ini"_s, u"[Server]\nServer=127.0.0.1:"_s + QString::number(peer.port()) + u'\n');
+    const TAppInfo settings(dir.programFile());
+    DbxConnection connection(ServiceAddress::parse(settings.ServerAddress())->connectionSettings(settings));
+    DbxCommand command(connection, u"TUpdateRule.UpdateFile"_s);
+    ByteArraySource archive(QByteArray(2 * DbxConnection::UploadChunkSize, 'a'));
+    command.prepare();
+    command.setStream(0, archive);
+    try {
+        command.execute();
+        FAIL() << "the upload went on past its end";
+    } catch (const Exception &error) {
+        EXPECT_EQ(error.message(), u"The server asked for more of a parameter that was sent whole"_s);
+    }
+}
+
 } // namespace

@@ -136,7 +136,9 @@ QByteArray DbxConnection::execute(std::int64_t handle, const QByteArray &row, St
 
 void DbxConnection::answerMoreBlob(StreamSource *upload)
 {
-    if (!upload)
+    // Also once the last chunk has gone: a server that keeps asking would
+    // hold the upload for ever, one empty chunk after another.
+    if (!upload || upload->remaining() == 0)
         throw DbxProtocolError(u"The server asked for more of a parameter that was sent whole"_s);
     const QByteArray chunk = upload->read(UploadChunkSize);
     const bool last = upload->remaining() == 0;
