@@ -2,6 +2,7 @@
 
 #include "IniFile.h"
 #include "ProgramDirectory.h"
+#include "SystemIniSection.h"
 #include "ZlkwVersion.h"
 
 #include <QFileInfo>
@@ -12,7 +13,6 @@ namespace {
 
 const QString Gbak = u"GBAK"_s;
 const QString Login = u"LOGIN"_s;
-const QString DataBase = u"DataBase"_s;
 const QString Sms = u"SMS"_s;
 
 bool isOne(const IniFile &ini, const QString &section, const QString &key)
@@ -95,12 +95,12 @@ void TAppInfo::setLogoinPassword(const QString &value) const
 
 QString TAppInfo::DataBaseConnectionType() const
 {
-    return IniFile(SystemFile()).readString(DataBase, u"ConnectionType"_s, u"fb"_s);
+    return IniFile(SystemFile()).readString(SystemIniSection::DataBase, u"ConnectionType"_s, u"fb"_s);
 }
 
 QString TAppInfo::LifeCycle() const
 {
-    const QString value = IniFile(SystemFile()).readString(DataBase, u"LifeCycle"_s);
+    const QString value = IniFile(SystemFile()).readString(SystemIniSection::DataBase, u"LifeCycle"_s);
     if (value == u"Invocation"_s || value == u"Server"_s)
         return value;
     return u"Session"_s;
@@ -108,7 +108,7 @@ QString TAppInfo::LifeCycle() const
 
 QString TAppInfo::DefaultSavePath() const
 {
-    return IniFile(SystemFile()).readString(DataBase, u"DefaultSavePath"_s);
+    return IniFile(SystemFile()).readString(SystemIniSection::DataBase, u"DefaultSavePath"_s);
 }
 
 QString TAppInfo::AWokeMsg() const

@@ -3,6 +3,7 @@
 #include "Exception.h"
 #include "IniFile.h"
 #include "ProgramDirectory.h"
+#include "SystemIniSection.h"
 #include "TAppInfo.h"
 #include "TDataBaseFile.h"
 #include "TQivSystem.h"
@@ -13,7 +14,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString DataBase = u"DataBase"_s;
 const QString DataSnap = u"DataSnap"_s;
 
 // The resolved locations belong to the program, not to one instance.
@@ -50,7 +50,7 @@ QString TQivAppInfo::DataBaseFile() const
 
 void TQivAppInfo::setDataBaseFile(const QString &value) const
 {
-    IniFile(HostFile()).writeString(DataBase, u"File"_s, value);
+    IniFile(HostFile()).writeString(SystemIniSection::DataBase, u"File"_s, value);
 }
 
 QString TQivAppInfo::HQDataBaseFile() const
@@ -60,37 +60,37 @@ QString TQivAppInfo::HQDataBaseFile() const
 
 QString TQivAppInfo::DBUserName() const
 {
-    return DecipheredOr(DataBase, u"UserName"_s, u"SYSDBA"_s);
+    return DecipheredOr(SystemIniSection::DataBase, u"UserName"_s, u"SYSDBA"_s);
 }
 
 QString TQivAppInfo::DBPassword() const
 {
-    return DecipheredOr(DataBase, u"Password"_s, TAppInfo(FProgramFile).FirebirdDefaultPassword());
+    return DecipheredOr(SystemIniSection::DataBase, u"Password"_s, TAppInfo(FProgramFile).FirebirdDefaultPassword());
 }
 
 int TQivAppInfo::DataBaseType() const
 {
-    return IniFile(HostFile()).readInteger(DataBase, u"Type"_s, 0);
+    return IniFile(HostFile()).readInteger(SystemIniSection::DataBase, u"Type"_s, 0);
 }
 
 int TQivAppInfo::AutoBakDataBase() const
 {
-    return IniFile(HostFile()).readInteger(DataBase, u"AutoBak"_s, 1);
+    return IniFile(HostFile()).readInteger(SystemIniSection::DataBase, u"AutoBak"_s, 1);
 }
 
 void TQivAppInfo::setAutoBakDataBase(int value) const
 {
-    IniFile(HostFile()).writeInteger(DataBase, u"AutoBak"_s, value);
+    IniFile(HostFile()).writeInteger(SystemIniSection::DataBase, u"AutoBak"_s, value);
 }
 
 QString TQivAppInfo::BakPath() const
 {
-    return IniFile(HostFile()).readString(DataBase, u"BakPath"_s, u"Bak"_s);
+    return IniFile(HostFile()).readString(SystemIniSection::DataBase, u"BakPath"_s, u"Bak"_s);
 }
 
 QString TQivAppInfo::BakPath1() const
 {
-    return IniFile(HostFile()).readString(DataBase, u"BakPath1"_s);
+    return IniFile(HostFile()).readString(SystemIniSection::DataBase, u"BakPath1"_s);
 }
 
 QString TQivAppInfo::DSUserName() const
@@ -144,15 +144,16 @@ void TQivAppInfo::setMDIStyle(int value) const
 
 void TQivAppInfo::SetDataBaseFileName(bool aIsUpdateRemoteIP, AppMessageBox &aDialogs) const
 {
-    shared().dataBaseFile
-        = TDataBaseFile(FProgramFile, aDialogs).GetDataBaseFileName(HostFile(), DataBase, aIsUpdateRemoteIP);
+    shared().dataBaseFile = TDataBaseFile(FProgramFile, aDialogs)
+                                .GetDataBaseFileName(HostFile(), SystemIniSection::DataBase, aIsUpdateRemoteIP);
 }
 
 void TQivAppInfo::SetDataBaseFileNameNoMsgbox(bool aIsUpdateRemoteIP, AppMessageBox &aDialogs, QString &oMessage) const
 {
     oMessage.clear();
-    shared().dataBaseFile = TDataBaseFile(FProgramFile, aDialogs)
-                                .GetDataBaseFileNameNoMsgbox(HostFile(), DataBase, aIsUpdateRemoteIP, oMessage);
+    shared().dataBaseFile
+        = TDataBaseFile(FProgramFile, aDialogs)
+              .GetDataBaseFileNameNoMsgbox(HostFile(), SystemIniSection::DataBase, aIsUpdateRemoteIP, oMessage);
 }
 
 void TQivAppInfo::SetHQDataBaseFileName(AppMessageBox &aDialogs) const
