@@ -72,6 +72,7 @@ public:
 class NoProgramControl final : public ProgramControl
 {
 public:
+    int exec() override { return 0; }
     void terminate() override { }
     bool isTerminating() const override { return false; }
     void restart() override { }

@@ -233,7 +233,7 @@ void TMainForm::ConnectHandlers()
     connect(&tmrAutoBuckUp, &QTimer::timeout, this, &TMainForm::tmrAutoBuckUpTimer);
     tmrAutoBuckUp.start(300000);
     tmrJoinService.setInterval(1800000);
-    tmrHide.start(10000);
+    tmrHide.setInterval(10000);
 }
 
 void TMainForm::FormCreate()

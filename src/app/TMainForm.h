@@ -120,6 +120,9 @@ private:
     void RejoinService();
     void StartAutomaticUpload();
     void EndStart();
+    // Out of sight: into the notification area, or, on a desktop without
+    // one, down to the task bar, so that the window can always come back.
+    void PutAway();
     void FindFirebird();
     UploadJob Job();
 
@@ -140,5 +143,6 @@ private:
 
     Seams m_seams;
     bool m_checkingForUpdate = false;
+    bool m_hideArmed = false;
     std::unique_ptr<PropertyStore> cxPropertiesStore1;
 };

@@ -14,6 +14,7 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTableView>
 
 using namespace Qt::StringLiterals;
@@ -24,11 +25,15 @@ void TMainForm::LoadUploadLog()
     if (!connection)
         return;
     TLogRuleClient log(connection);
-    DBGridEh1->setUpdatesEnabled(false);
-    const std::optional<QByteArray> packet = log.GetVByUserName(LoginName);
-    log.GetTodayUploadTimes(LoginName, AutoCount, HandCount);
-    cdsLog->setTable(MemTable::fromPacket(packet.value_or(QByteArray())));
-    DBGridEh1->setUpdatesEnabled(true);
+    {
+        // Painted again on every way out: a damaged packet or a lost
+        // connection must not leave the grid blank until the next refresh.
+        DBGridEh1->setUpdatesEnabled(false);
+        const auto painting = qScopeGuard([this] { DBGridEh1->setUpdatesEnabled(true); });
+        const std::optional<QByteArray> packet = log.GetVByUserName(LoginName);
+        log.GetTodayUploadTimes(LoginName, AutoCount, HandCount);
+        cdsLog->setTable(MemTable::fromPacket(packet.value_or(QByteArray())));
+    }
 
     // The service sends the log newest first.
     const bool any = cdsLog->rowCount() > 0;

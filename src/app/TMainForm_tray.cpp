@@ -1,5 +1,5 @@
 // The tray icon, hiding and showing, and the two ways out: the close box
-// only hides, the exit command asks first.
+// only puts the window away, the exit command asks first.
 #include "AppMessageBox.h"
 #include "ProgramControl.h"
 #include "SvgArt.h"
@@ -26,19 +26,32 @@ void TMainForm::CreateTray()
 
 void TMainForm::tsbtnHideClick()
 {
-    setVisible(!isVisible());
+    if (isVisible() && !isMinimized()) {
+        PutAway();
+        return;
+    }
+    showNormal();
+    activateWindow();
 }
 
 void TMainForm::tmrHideTimer()
 {
     tmrHide.stop();
-    hide();
+    PutAway();
 }
 
 void TMainForm::closeEvent(QCloseEvent *event)
 {
     event->ignore();
-    hide();
+    PutAway();
+}
+
+void TMainForm::PutAway()
+{
+    if (TrayIcon::isAvailable())
+        hide();
+    else
+        showMinimized();
 }
 
 void TMainForm::tsbtnCloseClick()

@@ -1,4 +1,5 @@
-// The update check that runs whenever the window becomes visible.
+// Each time the window becomes visible: the update check, and the first
+// time the hide timer.
 #include "AutoUpgrader.h"
 #include "NetworkWaits.h"
 #include "TAppInfo.h"
@@ -12,6 +13,12 @@
 void TMainForm::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    // Ten seconds after the window first appears, not after it was made:
+    // filling it in may take longer than that on a slow line.
+    if (!m_hideArmed) {
+        m_hideArmed = true;
+        tmrHide.start();
+    }
     // After the window is on screen, not inside the show: the check waits
     // on the network with an event loop of its own.
     QTimer::singleShot(0, this, &TMainForm::FormShow);

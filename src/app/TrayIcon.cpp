@@ -1,5 +1,7 @@
 #include "TrayIcon.h"
 
+#include "ZLKWApplication.h"
+
 #include <QMenu>
 
 using namespace Qt::StringLiterals;
@@ -12,6 +14,11 @@ TrayIcon::TrayIcon(QObject *parent)
         if (reason == QSystemTrayIcon::DoubleClick)
             Q_EMIT doubleClicked();
     });
+}
+
+bool TrayIcon::isAvailable()
+{
+    return QSystemTrayIcon::isSystemTrayAvailable();
 }
 
 void TrayIcon::setMenu(QMenu *menu)
@@ -33,7 +40,7 @@ void TrayIcon::showBalloon(const QString &text)
 {
     m_lastBalloon = text;
     if (QSystemTrayIcon::supportsMessages())
-        m_icon.showMessage(u"琥珀岗哨--数据保险柜"_s, text, QSystemTrayIcon::Information);
+        m_icon.showMessage(ZLKWApplication::Title, text, QSystemTrayIcon::Information);
 }
 
 void TrayIcon::animate(const QList<QIcon> &frames, int intervalMs)

@@ -18,6 +18,10 @@ class TrayIcon : public QObject
 public:
     explicit TrayIcon(QObject *parent = nullptr);
 
+    // False on a desktop without a notification area, where the icon
+    // cannot be seen.
+    static bool isAvailable();
+
     void setMenu(QMenu *menu);
     void setToolTip(const QString &text);
     void show();

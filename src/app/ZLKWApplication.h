@@ -21,4 +21,9 @@ public:
     static void handleError(const Exception &error);
 
     bool notify(QObject *receiver, QEvent *event) override;
+
+    // The application title, where the desktop names the program rather
+    // than one of its windows (the notification area). Not Qt's display
+    // name: that one is appended to every window and message-box title.
+    static inline const QString Title = QStringLiteral("翎舟琥珀岗哨客户端系统");
 };

@@ -40,8 +40,8 @@ ZLKWClient::~ZLKWClient() = default;
 
 int ZLKWClient::run()
 {
-    if (Start() && !m_seams.program.isTerminating())
-        QApplication::exec();
+    if (Start())
+        m_seams.program.exec();
     return 0;
 }
 
@@ -121,7 +121,6 @@ bool ZLKWClient::EnsureLogin()
 
 TMainForm *ZLKWClient::SignIn()
 {
-    QApplication::setApplicationDisplayName(u"翎舟琥珀岗哨客户端系统"_s);
     CreateConnectionModule();
     if (!m_module->ServiceConnection()) {
         m_state.SignInStatus = -1;

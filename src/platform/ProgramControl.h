@@ -1,13 +1,18 @@
 #pragma once
 
-// Ending and restarting the running program. A request to terminate that
-// comes before the event loop runs must keep the loop from ever running,
-// which QCoreApplication::quit() alone does not do.
+// Running, ending and restarting the program. A request to end only ends
+// the program's main event loop, and only once the handler that asked has
+// returned to it: waits nested inside that handler (a service call, a tool
+// run, a message box) go on as usual, so nothing is cut off half-way and
+// nothing waits on a loop that has already quit. A request that comes
+// before the loop runs keeps it from ever running.
 class ProgramControl
 {
 public:
     virtual ~ProgramControl() = default;
 
+    // Runs the main event loop until terminate(); the exit code.
+    virtual int exec() = 0;
     virtual void terminate() = 0;
     virtual bool isTerminating() const = 0;
     // Ends this instance and starts the program file anew; the new instance

@@ -2,7 +2,6 @@
 
 #include "SingleInstanceLock.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QProcess>
 
@@ -14,10 +13,15 @@ QtProgramControl::QtProgramControl(SingleInstanceLock &instanceLock, QString pro
 {
 }
 
+int QtProgramControl::exec()
+{
+    return m_terminating ? 0 : m_mainLoop.exec();
+}
+
 void QtProgramControl::terminate()
 {
     m_terminating = true;
-    QCoreApplication::exit(0);
+    m_mainLoop.exit(0);
 }
 
 void QtProgramControl::restart()

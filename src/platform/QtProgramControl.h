@@ -2,15 +2,21 @@
 
 #include "ProgramControl.h"
 
+#include <QEventLoop>
 #include <QString>
 
 class SingleInstanceLock;
 
+// The program's own main loop, so that ending it leaves nested loops alone:
+// QCoreApplication::exit() would end every running loop at once and make
+// every later one return at once, and a wait on the network built on such
+// a loop would spin for ever without reading or timing out.
 class QtProgramControl final : public ProgramControl
 {
 public:
     QtProgramControl(SingleInstanceLock &instanceLock, QString programFile);
 
+    int exec() override;
     void terminate() override;
     bool isTerminating() const override { return m_terminating; }
     void restart() override;
@@ -18,5 +24,6 @@ public:
 private:
     SingleInstanceLock &m_instanceLock;
     QString m_programFile;
+    QEventLoop m_mainLoop;
     bool m_terminating = false;
 };

@@ -32,6 +32,7 @@ namespace {
 class ConsoleProgramControl final : public ProgramControl
 {
 public:
+    int exec() override { return 0; }
     void terminate() override { m_terminating = true; }
     bool isTerminating() const override { return m_terminating; }
     void restart() override { terminate(); }

@@ -161,6 +161,8 @@ TEST_F(MainForm, IsLaidOutAsTheOriginal)
     EXPECT_TRUE(form->tmrAutoBuckUp.isActive());
     EXPECT_EQ(form->tmrJoinService.interval(), 1800000);
     EXPECT_EQ(form->tmrHide.interval(), 10000);
+    EXPECT_FALSE(form->tmrHide.isActive()) << "it starts when the window appears";
+    form->show();
     EXPECT_TRUE(form->tmrHide.isActive());
     EXPECT_EQ(form->TrayIcon1->animationInterval(), 1000);
     EXPECT_EQ(form->sLabelPath->text(), u"文件路径:"_s + state.LocalDataBaseFile);
@@ -283,21 +285,27 @@ TEST_F(MainForm, AsksBeforeExitingWithTheUploadTimeWhileItIsToCome)
     EXPECT_EQ(program.terminations, 1);
 }
 
-TEST_F(MainForm, HidesAfterTenSecondsAndOnTheCloseBox)
+// The offscreen platform has no notification area, like many a server's
+// desktop: the window goes down to the task bar instead of out of sight,
+// after ten seconds and on its close box, and comes back on the hide button.
+// With a notification area it hides (tests/e2e, under Xvfb with trayer).
+TEST_F(MainForm, PutsTheWindowAwayAfterTenSecondsAndOnTheCloseBox)
 {
+    ASSERT_FALSE(TrayIcon::isAvailable());
     const auto form = open();
     form->show();
     form->tmrHideTimer();
-    EXPECT_FALSE(form->isVisible());
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_TRUE(form->isMinimized());
     EXPECT_FALSE(form->tmrHide.isActive()) << "only once";
     form->tsbtnHideClick();
-    EXPECT_TRUE(form->isVisible());
+    EXPECT_FALSE(form->isMinimized());
     form->close();
-    EXPECT_FALSE(form->isVisible());
+    EXPECT_TRUE(form->isMinimized());
     EXPECT_EQ(program.terminations, 0);
     form->tsbtnHideClick();
     form->tsbtnHideClick();
-    EXPECT_FALSE(form->isVisible());
+    EXPECT_TRUE(form->isMinimized());
 }
 
 TEST_F(MainForm, TakesANewUploadTimeWithoutARestart)

@@ -9,6 +9,7 @@
 #include "TMainForm.h"
 #include "TQivSystem.h"
 #include "TSetUpForm.h"
+#include "ZLKWApplication.h"
 #include "ZLKWClient.h"
 
 #include <QApplication>
@@ -241,7 +242,8 @@ TEST_F(ProgramEntrySignIn, OpensTheWindowSignedIn)
     EXPECT_GT(client.state().SignInStatus, 0);
     EXPECT_TRUE(form->isVisible());
     EXPECT_EQ(form->sLabelClientName->text(), u"未更新姓名"_s) << "an empty log";
-    EXPECT_EQ(QApplication::applicationDisplayName(), u"翎舟琥珀岗哨客户端系统"_s);
+    // Qt would append a display name to every window and message-box title.
+    EXPECT_NE(QApplication::applicationDisplayName(), ZLKWApplication::Title);
     EXPECT_TRUE(messages.texts().isEmpty());
 }
 

@@ -28,3 +28,55 @@ start_display() {
     pids+=($!)
     wait_for 10 xdpyinfo || fail "no X display"
 }
+
+# A window manager, for what only a window manager does: iconify, close box.
+start_window_manager() {
+    openbox >/dev/null 2>&1 &
+    pids+=($!)
+    wait_for 10 xprop -root _NET_SUPPORTING_WM_CHECK || fail "no window manager"
+}
+
+# The stand-in service with the demo account, and a shop directory in
+# $work/shop with the client ($1) signed in to it ($2: zlkw-tool); the
+# stand-in program is $3. Sets $address.
+lay_out_shop() {
+    local zlkw="$1" tool="$2" standin="$3"
+    "$standin" --data "$work/service" --add-account demo demo123 --limit 50 --client-name 翎舟示范超市 >/dev/null
+    "$standin" --data "$work/service" --listen 127.0.0.1:0 >"$work/service.out" 2>&1 &
+    pids+=($!)
+    wait_for 10 grep -q 'listening on' "$work/service.out" || fail "the stand-in did not start"
+    address="$(sed -n 's/^listening on \([^,]*\),.*/\1/p' "$work/service.out")"
+
+    mkdir -p "$work/shop/Data" "$work/runtime"
+    chmod 700 "$work/runtime"
+    cp "$zlkw" "$work/shop/zlkw"
+    printf 'firebird' >"$work/shop/Data/SHOP.FDB"
+    printf '[DataBase]\r\nType=0\r\nFile=Data/SHOP.FDB\r\n' >"$work/shop/System.ini"
+    cat >"$work/shop/zlkw.ini" <<INI
+[Server]
+Server=$address
+[GBAK]
+GbakTime=21:00:00
+[LOGIN]
+LoginName=demo
+LogoinPassword=$("$tool" encrypt demo123demo)
+INI
+}
+
+# Starts the client in $work/shop; sets $client to its process.
+start_client() {
+    (cd "$work/shop" && XDG_RUNTIME_DIR="$work/runtime" XDG_CONFIG_HOME="$work/config" exec ./zlkw) \
+        >"$work/zlkw.out" 2>&1 &
+    client=$!
+    pids+=("$client")
+}
+
+# "Normal", "Iconic", or nothing for a window the window manager let go.
+window_state() {
+    xprop -id "$1" WM_STATE 2>/dev/null | sed -n 's/.*window state: \(.*\)/\1/p'
+}
+
+# The exact title a window shows, as the window manager sees it.
+window_title() {
+    xprop -id "$1" _NET_WM_NAME 2>/dev/null | sed -n 's/^_NET_WM_NAME(UTF8_STRING) = "\(.*\)"$/\1/p'
+}

@@ -18,6 +18,8 @@
 
 #include <QCoreApplication>
 #include <QPushButton>
+#include <QTableView>
+#include <QTest>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -85,6 +87,7 @@ TEST_F(WindowFaults, ReportsADamagedLogPacketAtTheStartAndStaysUsable)
     EXPECT_EQ(messages.texts(),
               QStringList{u"其它错误: \rInvalid data packet: version 65535.65535 is not supported (offset 8)"_s});
     EXPECT_TRUE(form->isVisible());
+    EXPECT_TRUE(form->DBGridEh1->updatesEnabled()) << "the grid, its header too, is not painted";
     EXPECT_EQ(form->cdsLog->rowCount(), 0);
     EXPECT_EQ(client->connectionModule()->ServiceConnection(), nullptr);
 
@@ -118,6 +121,23 @@ TEST_F(WindowFaults, OpensTheWindowOfflineWhenTheSignInBreaksAtTheStart)
     EXPECT_EQ(client->connectionModule()->ServiceConnection(), nullptr);
     EXPECT_TRUE(form->bbtnJoinService->isVisibleTo(form));
     EXPECT_FALSE(program.isTerminating());
+}
+
+// Filling the window in takes longer than ten seconds on a slow line: the
+// window goes out of sight ten seconds after it appears, not at once (while
+// it was still being made) and then never.
+TEST_F(WindowFaults, PutsTheWindowAwayTenSecondsAfterItAppearsOnASlowStart)
+{
+    host.service.start();
+    FaultRelay relay(host.service.port(), FaultRelay::Plan::delayReply("TClientRule.GetCurDateTime", 10500ms));
+    host.configure(relay.address());
+    TMainForm *form = startClient();
+    ASSERT_NE(form, nullptr);
+    EXPECT_TRUE(relay.hasStruck());
+    EXPECT_TRUE(form->isVisible() && !form->isMinimized());
+    ASSERT_TRUE(form->tmrHide.isActive()) << "the hide timer ran out before the window appeared";
+    EXPECT_GT(form->tmrHide.remainingTime(), 9000);
+    EXPECT_TRUE(QTest::qWaitFor([form] { return !form->isVisible() || form->isMinimized(); }, 11000));
 }
 
 struct SlowService

@@ -5,6 +5,8 @@
 class FakeProgramControl final : public ProgramControl
 {
 public:
+    // The tests drive the window themselves; no loop runs here.
+    int exec() override { return 0; }
     void terminate() override { ++terminations; }
     bool isTerminating() const override { return terminations > 0; }
     void restart() override
