@@ -162,15 +162,15 @@ QFrame *TMainForm::CreateMainPanel()
     sLabelAutoTime = label(sPanelMain, u"自动备份时间："_s, 20, 64);
     sLabel2 = label(sPanelMain, u"今日上传："_s, 240, 64);
     sLabelToDayCount = label(sPanelMain, u"0"_s, 306, 64, 13, true);
-    lblClientName = label(sPanelMain, u"客户名称："_s, 400, 64);
-    sLabelClientName = label(sPanelMain, u"未知用户"_s, 466, 64, 13, true);
+    lblClientName = label(sPanelMain, u"客户名称："_s, 426, 64);
+    sLabelClientName = label(sPanelMain, u"未知用户"_s, 492, 64, 13, true);
     sLabelPath = label(sPanelMain, u"备份文件："_s, 20, 86);
     sLabelPath->setStyleSheet(u"color: #4A5B70"_s);
     for (QLabel *line : {sLabelBackupTitle, sLabelBackupMsg, sLabelPath})
         line->setFixedWidth(620);
     sLabelAutoTime->setFixedWidth(210);
-    sLabelToDayCount->setFixedWidth(150);
-    sLabelClientName->setFixedWidth(185);
+    sLabelToDayCount->setFixedWidth(110);
+    sLabelClientName->setFixedWidth(160);
     sPanelBottom = new QFrame(sPanelMain);
     sPanelBottom->setObjectName(u"sPanelBottom"_s);
     sPanelBottom->setGeometry(10, 82, 643, 1);
@@ -215,9 +215,16 @@ QTableView *TMainForm::CreateGrid()
     DBGridEh1->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     DBGridEh1->horizontalHeader()->setHighlightSections(false);
     DBGridEh1->setAlternatingRowColors(false);
+    // The columns fill the window's width; the vertical scroll bar of a long
+    // log takes a little of the last one rather than adding a horizontal one.
+    DBGridEh1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     const auto &columns = UploadLogModel::columns();
     for (std::size_t i = 0; i < columns.size(); ++i)
         DBGridEh1->setColumnWidth(static_cast<int>(i), columns[i].width);
+    lblLogHint = new QLabel(DBGridEh1->viewport());
+    lblLogHint->setAlignment(Qt::AlignCenter);
+    lblLogHint->setStyleSheet(u"color: #8A9BB0"_s);
+    (new QVBoxLayout(DBGridEh1->viewport()))->addWidget(lblLogHint);
     return DBGridEh1;
 }
 

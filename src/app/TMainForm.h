@@ -76,6 +76,8 @@ public:
     QProgressBar *sProgressBar1;
     QLabel *lblDescription;
     QTableView *DBGridEh1;
+    // Over the empty log: why it is empty.
+    QLabel *lblLogHint;
     QStatusBar *sStatusBar1;
     QTimer tmrAutoBuckUp;
     QTimer tmrJoinService;
@@ -87,6 +89,7 @@ public:
     void LoadSettings();
     void LoadUploadLog();
     void ShowUploadStatus();
+    void ShowLogHint();
     QDateTime GetServerTime();
     bool JoinService();
     bool IsAutoUploadPending() const;

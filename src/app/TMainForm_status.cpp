@@ -41,10 +41,12 @@ void TMainForm::LoadUploadLog()
     sLabelClientName->setText(clientName.isEmpty() ? u"未更新姓名"_s : clientName);
     sLabelToDayCount->setText(QString::number(AutoCount + HandCount) + u"次"_s);
     LastSendDate = any ? cdsLog->displayText(0, u"F_DATE"_s) : QString();
+    ShowLogHint();
 }
 
 void TMainForm::ShowUploadStatus()
 {
+    ShowLogHint();
     if (!m_seams.connection.ServiceConnection()) {
         sLabelToDayCount->setText(u"未和服务器更新"_s);
         sLabelBackupTitle->setText(u"无法连接服务器！请检查网络。"_s);
@@ -64,6 +66,17 @@ void TMainForm::ShowUploadStatus()
     sLabelBackupMsg->setText(text.message);
     if (text.clockWarning)
         m_seams.messages.information(*text.clockWarning);
+}
+
+void TMainForm::ShowLogHint()
+{
+    if (cdsLog->rowCount() > 0) {
+        lblLogHint->hide();
+        return;
+    }
+    lblLogHint->setText(m_seams.connection.ServiceConnection() ? u"还没有上传记录。点击“上传”备份今天的数据。"_s
+                                                               : u"没有连接服务器，暂时无法显示上传记录。"_s);
+    lblLogHint->show();
 }
 
 QDateTime TMainForm::GetServerTime()

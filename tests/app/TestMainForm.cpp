@@ -177,6 +177,7 @@ TEST_F(MainForm, ShowsTheLogAndTheHeadlineWhenSignedIn)
     seedLog(3, QDateTime::currentDateTime().addSecs(-2 * 3600 - 60));
     const auto form = openSignedIn();
     EXPECT_EQ(form->cdsLog->rowCount(), 3);
+    EXPECT_FALSE(form->lblLogHint->isVisibleTo(form.get()));
     EXPECT_EQ(form->sLabelClientName->text(), u"翎舟示范超市"_s);
     EXPECT_EQ(form->sLabelToDayCount->text(), u"%1次"_s.arg(form->AutoCount + form->HandCount));
     EXPECT_EQ(form->sLabelBackupTitle->text(), u"2小时前刚备份过"_s);
@@ -196,6 +197,8 @@ TEST_F(MainForm, ShowsTheOfflineStateAndTheLastKnownCustomer)
     EXPECT_EQ(form->sLabelClientName->text(), u"翎舟示范超市"_s);
     EXPECT_EQ(form->sLabelToDayCount->text(), u"未和服务器更新"_s);
     EXPECT_EQ(form->sLabelBackupTitle->text(), u"无法连接服务器！请检查网络。"_s);
+    EXPECT_TRUE(form->lblLogHint->isVisibleTo(form.get()));
+    EXPECT_EQ(form->lblLogHint->text(), u"没有连接服务器，暂时无法显示上传记录。"_s);
     EXPECT_TRUE(form->bbtnJoinService->isVisibleTo(form.get()));
     EXPECT_TRUE(form->tmrJoinService.isActive());
     EXPECT_EQ(form->TrayIcon1->lastBalloon(), u"没有和服务器创建连接！请检查本地网络。"_s);
@@ -213,6 +216,7 @@ TEST_F(MainForm, RejoinsOnceTheServiceIsBack)
     EXPECT_FALSE(form->bbtnJoinService->isVisibleTo(form.get()));
     EXPECT_FALSE(form->tmrJoinService.isActive());
     EXPECT_EQ(form->cdsLog->rowCount(), 1);
+    EXPECT_FALSE(form->lblLogHint->isVisibleTo(form.get()));
     EXPECT_EQ(form->sLabelBackupTitle->text(), u"10分钟前刚备份过"_s);
     EXPECT_GE(state.SignInStatus, 0);
     EXPECT_EQ(module.ServiceConnection(), nullptr);

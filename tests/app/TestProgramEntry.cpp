@@ -242,6 +242,8 @@ TEST_F(ProgramEntrySignIn, OpensTheWindowSignedIn)
     EXPECT_GT(client.state().SignInStatus, 0);
     EXPECT_TRUE(form->isVisible());
     EXPECT_EQ(form->sLabelClientName->text(), u"未更新姓名"_s) << "an empty log";
+    EXPECT_TRUE(form->lblLogHint->isVisibleTo(form));
+    EXPECT_EQ(form->lblLogHint->text(), u"还没有上传记录。点击“上传”备份今天的数据。"_s);
     // Qt would append a display name to every window and message-box title.
     EXPECT_NE(QApplication::applicationDisplayName(), ZLKWApplication::Title);
     EXPECT_TRUE(messages.texts().isEmpty());

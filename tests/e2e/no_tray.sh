@@ -10,12 +10,6 @@ set -euo pipefail
 zlkw="$1" standin="$2" tool="$3" screenshot="$4"
 source "$(dirname "$0")/xdisplay.sh"
 
-fail() {
-    echo "FAIL: $*" >&2
-    cat "$work/zlkw.out" >&2 2>/dev/null || true
-    exit 1
-}
-
 start_display
 start_window_manager
 lay_out_shop "$zlkw" "$tool" "$standin"

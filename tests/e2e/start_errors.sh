@@ -9,11 +9,6 @@ set -euo pipefail
 zlkw="$1" tool="$2" screenshot="$3"
 source "$(dirname "$0")/xdisplay.sh"
 
-fail() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
-
 start_display
 
 box='翎舟软件提示'

@@ -9,12 +9,6 @@ set -euo pipefail
 zlkw="$1" standin="$2" tool="$3" screenshot="$4"
 source "$(dirname "$0")/xdisplay.sh"
 
-fail() {
-    echo "FAIL: $*" >&2
-    cat "$work/zlkw.out" >&2 2>/dev/null || true
-    exit 1
-}
-
 start_display
 start_window_manager
 trayer --edge bottom --align right --widthtype request --height 32 --SetDockType true \
@@ -30,10 +24,7 @@ window="$(xdotool search --onlyvisible --name "$title" | head -n 1)"
 # Exactly the form's caption: no application name appended by Qt.
 [[ "$(window_title "$window")" =~ ^琥珀岗哨--数据保险柜\ 版本\(R\):[0-9.]+$ ]] \
     || fail "window title: $(window_title "$window")"
-tray="$(xdotool search --classname zlkw | while read -r candidate; do
-    geometry="$(xdotool getwindowgeometry "$candidate" | sed -n 's/.*Geometry: \([0-9]*\)x.*/\1/p')"
-    [ "${geometry:-999}" -le 64 ] && echo "$candidate"
-done | head -n 1)"
+tray="$(tray_icon)"
 [ -n "$tray" ] || fail "no tray icon in the notification area"
 
 # Hidden, not minimised, ten seconds after the start: the tray brings it back.

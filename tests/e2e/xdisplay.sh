@@ -10,6 +10,12 @@ cleanup() {
 }
 trap cleanup EXIT
 
+fail() {
+    echo "FAIL: $*" >&2
+    cat "$work/zlkw.out" >&2 2>/dev/null || true
+    exit 1
+}
+
 # Polls a command until it succeeds or the seconds are up.
 wait_for() {
     local seconds="$1"
@@ -38,12 +44,13 @@ start_window_manager() {
 
 # The stand-in service with the demo account, and a shop directory in
 # $work/shop with the client ($1) signed in to it ($2: zlkw-tool); the
-# stand-in program is $3. Sets $address.
+# stand-in program is $3. Sets $address and $service (its process).
 lay_out_shop() {
     local zlkw="$1" tool="$2" standin="$3"
     "$standin" --data "$work/service" --add-account demo demo123 --limit 50 --client-name 翎舟示范超市 >/dev/null
     "$standin" --data "$work/service" --listen 127.0.0.1:0 >"$work/service.out" 2>&1 &
-    pids+=($!)
+    service=$!
+    pids+=("$service")
     wait_for 10 grep -q 'listening on' "$work/service.out" || fail "the stand-in did not start"
     address="$(sed -n 's/^listening on \([^,]*\),.*/\1/p' "$work/service.out")"
 
@@ -79,4 +86,12 @@ window_state() {
 # The exact title a window shows, as the window manager sees it.
 window_title() {
     xprop -id "$1" _NET_WM_NAME 2>/dev/null | sed -n 's/^_NET_WM_NAME(UTF8_STRING) = "\(.*\)"$/\1/p'
+}
+
+# The client's icon in the notification area: its small window.
+tray_icon() {
+    xdotool search --classname zlkw | while read -r candidate; do
+        geometry="$(xdotool getwindowgeometry "$candidate" | sed -n 's/.*Geometry: \([0-9]*\)x.*/\1/p')"
+        [ "${geometry:-999}" -le 64 ] && echo "$candidate"
+    done | head -n 1
 }
