@@ -110,17 +110,15 @@ void exitDuringTheUpload(TMainForm *form)
 
 void actOnceTheWindowIsUp(const QString &action, bool onGo)
 {
-    auto *seen = new bool(false);
-    every50ms([action, onGo, seen] {
+    every50ms([action, onGo, seen = false]() mutable {
         TMainForm *form = mainWindow();
         if (!form)
             return false;
-        if (!*seen)
+        if (!seen)
             logLine(u"window"_s);
-        *seen = true;
+        seen = true;
         if (onGo && !QFileInfo::exists(appPath() + u"go"_s))
             return false;
-        delete seen;
         if (action == u"rejoin"_s) {
             form->bbtnJoinServiceClick();
         } else if (action == u"upload"_s || action == u"exit-during-upload"_s) {
