@@ -21,7 +21,7 @@ install(TARGETS zlkw zlkw-tool RUNTIME DESTINATION .)
 # library unmodified (7-Zip, GNU LGPL). Without it the client downloads the
 # library on its first upload and checks its SHA-256.
 if(EXISTS ${ZLKW_SYSTEM_7Z_LIBRARY})
-    install(FILES $<TARGET_FILE_DIR:zlkw>/7z.so DESTINATION .)
+    install(FILES $<TARGET_FILE_DIR:zlkw>/${ZLKW_7Z_LIBRARY_NAME} DESTINATION .)
 endif()
 
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/src/app/icons/ DESTINATION icons FILES_MATCHING PATTERN "*.svg")

@@ -5,9 +5,10 @@
 #include <optional>
 
 // Finds the Firebird installation whose gfix and gbak the snapshot runs:
-// the setting, then $FIREBIRD, then /opt/firebird/ (the official kits),
-// then /usr/ (Debian's packages), each only when bin/gfix and bin/gbak
-// are there and executable.
+// the setting first, then on Linux $FIREBIRD, /opt/firebird/ (the official
+// kits) and /usr/ (Debian's packages), on Windows the default instance
+// that Firebird's installer records in the registry; each only when both
+// tools are there.
 class FirebirdTools
 {
 public:

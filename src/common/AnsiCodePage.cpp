@@ -1,8 +1,5 @@
 #include "AnsiCodePage.h"
-
-#include <iconv.h>
-
-#include <cerrno>
+#include "AnsiCodePageConversion.h"
 
 namespace {
 
@@ -12,70 +9,11 @@ QByteArray &currentName()
     return name;
 }
 
-class Converter
-{
-public:
-    Converter(const QByteArray &to, const QByteArray &from)
-        : m_handle(iconv_open(to.constData(), from.constData()))
-    {
-    }
-    ~Converter()
-    {
-        if (isValid())
-            iconv_close(m_handle);
-    }
-    Converter(const Converter &) = delete;
-    Converter &operator=(const Converter &) = delete;
-
-    bool isValid() const { return m_handle != reinterpret_cast<iconv_t>(-1); }
-
-    // Converts all of input; at an unconvertible sequence, skipSize(input)
-    // bytes are dropped and replacement is written instead, and *lossy is set.
-    template<typename SkipSize>
-    QByteArray convert(const QByteArray &input, const QByteArray &replacement, SkipSize skipSize,
-                       bool *lossy = nullptr) const
-    {
-        QByteArray output;
-        char *in = const_cast<char *>(input.constData());
-        size_t inLeft = static_cast<size_t>(input.size());
-        char buffer[256];
-        while (inLeft > 0) {
-            char *out = buffer;
-            size_t outLeft = sizeof buffer;
-            const size_t rc = iconv(m_handle, &in, &inLeft, &out, &outLeft);
-            output.append(buffer, static_cast<qsizetype>(sizeof buffer - outLeft));
-            if (rc != static_cast<size_t>(-1) || errno == E2BIG)
-                continue;
-            const size_t skip = std::min(inLeft, skipSize(static_cast<unsigned char>(*in)));
-            in += skip;
-            inLeft -= skip;
-            output.append(replacement);
-            if (lossy)
-                *lossy = true;
-        }
-        return output;
-    }
-
-private:
-    iconv_t m_handle;
-};
-
-size_t utf8SequenceLength(unsigned char lead)
-{
-    if (lead >= 0xF0)
-        return 4;
-    if (lead >= 0xE0)
-        return 3;
-    if (lead >= 0xC0)
-        return 2;
-    return 1;
-}
-
 } // namespace
 
 bool AnsiCodePage::setName(const QByteArray &name)
 {
-    if (!Converter(name, "UTF-8").isValid())
+    if (!AnsiCodePageConversion::isKnown(name))
         return false;
     currentName() = name;
     return true;
@@ -88,15 +26,13 @@ QByteArray AnsiCodePage::name()
 
 QByteArray AnsiCodePage::fromUnicode(const QString &text)
 {
-    const Converter converter(currentName(), "UTF-8");
-    return converter.convert(text.toUtf8(), "?", utf8SequenceLength);
+    return AnsiCodePageConversion::encode(currentName(), text, nullptr);
 }
 
 std::optional<QByteArray> AnsiCodePage::fromUnicodeLossless(const QString &text)
 {
-    const Converter converter(currentName(), "UTF-8");
     bool lossy = false;
-    QByteArray bytes = converter.convert(text.toUtf8(), "?", utf8SequenceLength, &lossy);
+    QByteArray bytes = AnsiCodePageConversion::encode(currentName(), text, &lossy);
     // Some code pages map a character to bytes that read back as another.
     if (lossy || toUnicode(bytes) != text)
         return std::nullopt;
@@ -105,7 +41,5 @@ std::optional<QByteArray> AnsiCodePage::fromUnicodeLossless(const QString &text)
 
 QString AnsiCodePage::toUnicode(const QByteArray &bytes)
 {
-    const Converter converter("UTF-8", currentName());
-    const QByteArray utf8 = converter.convert(bytes, "\xEF\xBF\xBD", [](unsigned char) { return size_t{1}; });
-    return QString::fromUtf8(utf8);
+    return AnsiCodePageConversion::decode(currentName(), bytes);
 }

@@ -14,7 +14,7 @@ class AnsiCodePage
 public:
     static constexpr const char *DefaultName = "GBK";
 
-    // False, and the current code page kept, when iconv does not know the name.
+    // False, and the current code page kept, when the system does not know the name.
     static bool setName(const QByteArray &name);
     static QByteArray name();
 

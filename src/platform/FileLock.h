@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <cstdint>
+
 // An exclusive lock on a file, for as long as the object holds it: no other
 // holder, in this process or another, gets it meanwhile. The kernel lets go
 // of it when the process dies, however it dies; programs the holder starts
@@ -31,5 +33,6 @@ public:
 private:
     QString m_path;
     QString m_error;
-    int m_handle = -1;
+    // A file descriptor, or a Windows HANDLE; -1 when not held.
+    std::intptr_t m_handle = -1;
 };

@@ -26,12 +26,13 @@ FileLock::~FileLock()
 FileLock::Outcome FileLock::tryLock()
 {
     unlock();
-    m_handle = ::open(QFile::encodeName(m_path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (m_handle < 0) {
+    const int descriptor = ::open(QFile::encodeName(m_path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (descriptor < 0) {
         m_error = QString::fromLocal8Bit(std::strerror(errno));
         return Outcome::Unavailable;
     }
-    if (::flock(m_handle, LOCK_EX | LOCK_NB) == 0)
+    m_handle = descriptor;
+    if (::flock(descriptor, LOCK_EX | LOCK_NB) == 0)
         return Outcome::Acquired;
     const int error = errno;
     unlock();
@@ -44,7 +45,7 @@ FileLock::Outcome FileLock::tryLock()
 void FileLock::unlock()
 {
     if (m_handle >= 0) {
-        ::close(m_handle);
+        ::close(static_cast<int>(m_handle));
         m_handle = -1;
     }
 }

@@ -9,4 +9,8 @@ namespace HostPath {
 
 QString toLocal(const QString &hostLocation);
 
+// Whether a location without a drive letter names a file from this
+// machine's root rather than from the program's directory.
+bool isRootedWithoutDrive(const QString &hostLocation);
+
 } // namespace HostPath

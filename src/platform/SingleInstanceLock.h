@@ -4,10 +4,8 @@
 
 #include <memory>
 
-class FileLock;
-
 // The named single-instance guard. The first instance holds it until it
-// ends; the kernel lets go of it when the process dies, however it dies.
+// ends; the system lets go of it when the process dies, however it dies.
 class SingleInstanceLock
 {
 public:
@@ -22,9 +20,12 @@ public:
     bool tryAcquire();
     void release();
 
-    const QString &lockFile() const { return m_lockFile; }
+    // Where the guard lives: a lock file on Linux, the mutex's name on Windows.
+    const QString &location() const { return m_location; }
 
 private:
-    QString m_lockFile;
-    std::unique_ptr<FileLock> m_lock;
+    struct Holder;
+
+    QString m_location;
+    std::unique_ptr<Holder> m_holder;
 };

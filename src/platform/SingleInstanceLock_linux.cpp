@@ -6,10 +6,19 @@
 
 // A lock on a file named after the guard in the user's runtime directory.
 
+struct SingleInstanceLock::Holder
+{
+    explicit Holder(const QString &file)
+        : lock(file)
+    {
+    }
+    FileLock lock;
+};
+
 SingleInstanceLock::SingleInstanceLock(const QString &name)
-    : m_lockFile(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation) + QDir::separator() + name
+    : m_location(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation) + QDir::separator() + name
                  + QStringLiteral(".lock"))
-    , m_lock(std::make_unique<FileLock>(m_lockFile))
+    , m_holder(std::make_unique<Holder>(m_location))
 {
 }
 
@@ -17,10 +26,10 @@ SingleInstanceLock::~SingleInstanceLock() = default;
 
 bool SingleInstanceLock::tryAcquire()
 {
-    return m_lock->tryLock() != FileLock::Outcome::HeldElsewhere;
+    return m_holder->lock.tryLock() != FileLock::Outcome::HeldElsewhere;
 }
 
 void SingleInstanceLock::release()
 {
-    m_lock->unlock();
+    m_holder->lock.unlock();
 }

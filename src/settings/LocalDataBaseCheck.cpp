@@ -6,9 +6,9 @@ LocalDataBaseCheck LocalDataBaseCheck::of(const QString &location, const QString
 {
     const qsizetype first = location.indexOf(QLatin1Char(':'));
     if (first < 0) {
-        // Without a drive letter a path is relative to the program directory;
-        // on this system an absolute path needs no drive letter.
-        if (location.startsWith(QLatin1Char('/')))
+        // Without a drive letter a path is relative to the program directory,
+        // unless this system's absolute paths need no drive letter.
+        if (HostPath::isRootedWithoutDrive(location))
             return {Verdict::Candidate, HostPath::toLocal(location)};
         return {Verdict::Candidate, appPath + HostPath::toLocal(location)};
     }

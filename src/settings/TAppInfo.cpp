@@ -256,18 +256,15 @@ QString TAppInfo::DownloadBase() const
     return IniFile(ClientFile()).readString(u"Vendor"_s, u"DownloadBase"_s, u"http://127.0.0.1:4102"_s);
 }
 
-// The library of Debian 12's p7zip-full 16.02+really26.02+dfsg-0+deb12u1.
+// The library this build ships (see cmake/CommonConfig.cmake).
 QString TAppInfo::SevenZipSha256() const
 {
-    return IniFile(ClientFile())
-        .readString(u"Vendor"_s, u"SevenZipSha256"_s,
-                    u"496dc455eb5da96b75d3e7148d17a10e3fa2720dfa1a2835efb9a4510ab479f8"_s);
+    return IniFile(ClientFile()).readString(u"Vendor"_s, u"SevenZipSha256"_s, QStringLiteral(ZLKW_7Z_LIBRARY_SHA256));
 }
 
-// The size of that same library: `stat -c %s /usr/lib/p7zip/7z.so`.
 qint64 TAppInfo::SevenZipSize() const
 {
-    return IniFile(ClientFile()).readInteger(u"Vendor"_s, u"SevenZipSize"_s, 2771280);
+    return IniFile(ClientFile()).readInteger(u"Vendor"_s, u"SevenZipSize"_s, ZLKW_7Z_LIBRARY_SIZE);
 }
 
 QString TAppInfo::UpdateSha256() const

@@ -22,7 +22,7 @@ TEST(SingleInstanceLock, RefusesASecondHolderUntilTheFirstLetsGo)
 TEST(SingleInstanceLock, LivesInTheRuntimeDirectoryUnderTheGuardName)
 {
     const SingleInstanceLock lock(u"ZLKWClient"_s);
-    EXPECT_EQ(lock.lockFile(),
+    EXPECT_EQ(lock.location(),
               QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation) + u"/ZLKWClient.lock"_s);
 }
 
@@ -31,7 +31,7 @@ TEST(SingleInstanceLock, SeesAHolderInAnotherProcessAndItsDeath)
 {
     SingleInstanceLock lock(u"ZLKWClient"_s);
     QProcess holder;
-    holder.start(u"flock"_s, {u"-o"_s, lock.lockFile(), u"-c"_s, u"echo held; exec sleep 10"_s});
+    holder.start(u"flock"_s, {u"-o"_s, lock.location(), u"-c"_s, u"echo held; exec sleep 10"_s});
     ASSERT_TRUE(holder.waitForReadyRead(5000));
     EXPECT_FALSE(lock.tryAcquire());
     holder.kill();

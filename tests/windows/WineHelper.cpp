@@ -1,0 +1,54 @@
+// A second Windows process for the tests of what must hold across
+// processes: it takes a guard and keeps it, or just keeps running, until
+// the test ends it (or a minute passes).
+//
+//   zlkw-wine-helper hold-mutex NAME | hold-lock FILE | run
+#include "FileLock.h"
+#include "SingleInstanceLock.h"
+
+#include <QString>
+
+#include <cstdio>
+#include <cstring>
+
+#include <windows.h>
+
+namespace {
+
+void say(const char *line)
+{
+    std::fputs(line, stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+// The test ends this process when it has seen what it wanted.
+void waitForTheEnd()
+{
+    ::Sleep(60000);
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    if (argc == 3 && std::strcmp(argv[1], "hold-mutex") == 0) {
+        SingleInstanceLock guard(QString::fromLocal8Bit(argv[2]));
+        say(guard.tryAcquire() ? "held" : "refused");
+        waitForTheEnd();
+        return 0;
+    }
+    if (argc == 3 && std::strcmp(argv[1], "hold-lock") == 0) {
+        FileLock lock(QString::fromLocal8Bit(argv[2]));
+        say(lock.tryLock() == FileLock::Outcome::Acquired ? "held" : "refused");
+        waitForTheEnd();
+        return 0;
+    }
+    if (argc == 2 && std::strcmp(argv[1], "run") == 0) {
+        say("running");
+        waitForTheEnd();
+        return 0;
+    }
+    std::fputs("usage: zlkw-wine-helper hold-mutex NAME | hold-lock FILE | run\n", stderr);
+    return 2;
+}
