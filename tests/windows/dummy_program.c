@@ -1,10 +1,9 @@
 /* Stands in for zlkw.exe and zlkw-tool.exe in installer tests before the
  * real build exists. Like the real programs it works only beside the host
  * system's System.ini: exit code 0 there, 2 anywhere else. */
-#include <windows.h>
-
 #include <stdio.h>
 #include <wchar.h>
+#include <windows.h>
 
 int wmain(void)
 {
