@@ -27,11 +27,14 @@ wait_for() {
     return 1
 }
 
+# Xvfb picks a free display number itself and writes it to descriptor 3:
+# scripts that run side by side never share, or take down, one display.
 start_display() {
     export QT_QPA_PLATFORM=xcb
-    export DISPLAY=":$((100 + RANDOM % 400))"
-    Xvfb "$DISPLAY" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
     pids+=($!)
+    wait_for 10 grep -q '[0-9]' "$work/display" || fail "no X display"
+    export DISPLAY=":$(head -1 "$work/display")"
     wait_for 10 xdpyinfo || fail "no X display"
 }
 
