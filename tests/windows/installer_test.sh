@@ -123,7 +123,7 @@ without() {
 make_host() {
     local dir="$drive_c/$1"
     mkdir -p "$dir/Data" "$dir/BackUp"
-    printf '[DataBase]\r\nType=0\r\nPath=C:\\%s\\Data\\SHOP.FDB\r\nName=翎舟超市\r\n' "$1" |
+    printf '[DataBase]\r\nFile=Data\\SHOP.FDB\r\n' |
         iconv -f UTF-8 -t GBK >"$dir/System.ini"
     head -c 200000 /dev/urandom >"$dir/Data/SHOP.FDB"
     head -c 5000 /dev/urandom >"$dir/BackUp/BackUp.7z"
