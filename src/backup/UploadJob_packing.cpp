@@ -4,6 +4,7 @@
 #include "CompressFile.h"
 #include "Exception.h"
 #include "ProgramState.h"
+#include "SevenZipAbi.h"
 #include "TAppInfo.h"
 #include "TInternetForm.h"
 #include "UploadJob.h"
@@ -20,11 +21,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-#ifdef Q_OS_WIN
-const QString LibraryName = u"7z.dll"_s;
-#else
-const QString LibraryName = u"7z.so"_s;
-#endif
+const QString LibraryName = QString::fromUtf16(SevenZip::LibraryFileName);
 
 QByteArray sha256Of(const QString &path)
 {

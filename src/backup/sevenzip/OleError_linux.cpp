@@ -2,8 +2,6 @@
 
 #include <cerrno>
 
-using namespace Qt::StringLiterals;
-
 namespace {
 
 // Windows' message table texts (FormatMessage, FORMAT_MESSAGE_FROM_SYSTEM)
@@ -31,7 +29,7 @@ constexpr KnownCode KnownCodes[] = {
 
 } // namespace
 
-QString SysErrorMessage(SevenZip::HRESULT code)
+QString SystemErrorText(SevenZip::HRESULT code)
 {
     const auto value = static_cast<std::uint32_t>(code);
     for (const KnownCode &known : KnownCodes) {
@@ -40,7 +38,7 @@ QString SysErrorMessage(SevenZip::HRESULT code)
     }
     if ((value & 0xFFFF0000u) == SevenZip::Result::ErrnoFacility)
         return qt_error_string(static_cast<int>(value & 0xFFFFu));
-    return u"Unknown error 0x%1"_s.arg(QString::number(value, 16).toUpper().rightJustified(8, u'0'));
+    return {};
 }
 
 SevenZip::HRESULT LastErrorResult() noexcept

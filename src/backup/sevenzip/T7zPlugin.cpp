@@ -44,16 +44,12 @@ QFunctionPointer T7zPlugin::Resolve(const char *aSymbol)
 
 // GetModuleProp(kInterfaceType) says whether IUnknown has a virtual
 // destructor (1) or not (0); only 0 matches the interfaces declared here.
-// A module without the export predates 7-Zip 23: on Windows its layout is
-// the same, elsewhere it is p7zip's, with destructor slots (7-Zip's own
-// loader decides the same way, UI/Common/LoadCodecs.cpp).
+// A module without the export predates 7-Zip 23, and its layout depends on
+// the platform (7-Zip's own loader decides the same way,
+// UI/Common/LoadCodecs.cpp).
 bool T7zPlugin::HasCompatibleObjects()
 {
-#ifdef Q_OS_WIN
-    SevenZip::UInt32 interfaceType = 0;
-#else
-    SevenZip::UInt32 interfaceType = 1;
-#endif
+    SevenZip::UInt32 interfaceType = SevenZip::ModuleProp::InterfaceTypeWithoutModuleProp;
     const auto getModuleProp = reinterpret_cast<SevenZip::GetModulePropFunc>(m_library.resolve("GetModuleProp"));
     if (getModuleProp != nullptr) {
         SevenZip::PROPVARIANT value{};

@@ -14,7 +14,8 @@ class T7zPlugin
 public:
     // Throws "Error loading library <name>" when the file does not load, and
     // "<name> is not a 7z library" when it lacks CreateObject or has the
-    // object layout of p7zip and 7-Zip before 23, which would crash here.
+    // object layout of p7zip and, outside Windows, of 7-Zip before 23,
+    // which would crash here.
     explicit T7zPlugin(const QString &aLibraryFile);
     virtual ~T7zPlugin();
 

@@ -1,6 +1,7 @@
-// Shared libraries that look like 7z.so from outside but must be refused:
-// the build chooses which exports one has. CreateObject is always there;
-// FAKE_INTERFACE_TYPE adds GetModuleProp answering kInterfaceType with it.
+// Shared libraries that look like the 7-Zip library from outside but must
+// be refused: the build chooses which exports one has. CreateObject is
+// always there; FAKE_INTERFACE_TYPE adds GetModuleProp answering
+// kInterfaceType with it.
 #include "SevenZipTypes.h"
 
 using namespace SevenZip;

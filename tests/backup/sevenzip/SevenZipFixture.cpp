@@ -2,13 +2,7 @@
 
 #include "Exception.h"
 
-#include <QDateTime>
 #include <QFile>
-#include <QTimeZone>
-
-#include <dlfcn.h>
-#include <fcntl.h>
-#include <sys/stat.h>
 
 #include <stdexcept>
 
@@ -16,21 +10,17 @@ using namespace Qt::StringLiterals;
 
 namespace SevenZipFixture {
 
-QString CopyLibrary(const HostDirectory &aDir)
+QString CopyAsLibrary(const HostDirectory &aDir, const QString &aFile)
 {
-    const QString target = aDir.filePath(u"7z.so"_s);
-    if (!QFile::copy(u"/usr/lib/p7zip/7z.so"_s, target))
-        throw std::runtime_error("cannot copy /usr/lib/p7zip/7z.so (package p7zip-full)");
+    const QString target = aDir.filePath(LibraryName);
+    if (!QFile::copy(aFile, target))
+        throw std::runtime_error("cannot copy " + aFile.toStdString() + " as the 7-Zip library");
     return target;
 }
 
-bool IsLoaded(const QString &aLibraryFile)
+QString CopyLibrary(const HostDirectory &aDir)
 {
-    void *handle = ::dlopen(QFile::encodeName(aLibraryFile).constData(), RTLD_LAZY | RTLD_NOLOAD);
-    if (handle == nullptr)
-        return false;
-    ::dlclose(handle);
-    return true;
+    return CopyAsLibrary(aDir, QString::fromUtf8(ZLKW_7Z_LIBRARY));
 }
 
 QByteArray SampleContent(qsizetype aSize, std::uint32_t aSeed)
@@ -47,26 +37,6 @@ QByteArray SampleContent(qsizetype aSize, std::uint32_t aSeed)
     }
     content.truncate(aSize);
     return content;
-}
-
-void SetSampleTime(const QString &aFile)
-{
-    const struct timespec times[2] = {{SampleSeconds, SampleNanoseconds}, {SampleSeconds, SampleNanoseconds}};
-    if (::utimensat(AT_FDCWD, QFile::encodeName(aFile).constData(), times, 0) != 0)
-        throw std::runtime_error("cannot set a file time");
-}
-
-std::optional<QString> CreationTimeText(const QString &aFile)
-{
-    struct statx info
-    {
-    };
-    if (::statx(AT_FDCWD, QFile::encodeName(aFile).constData(), 0, STATX_BTIME, &info) != 0
-        || (info.stx_mask & STATX_BTIME) == 0)
-        return std::nullopt;
-    const QDateTime time = QDateTime::fromSecsSinceEpoch(info.stx_btime.tv_sec, QTimeZone::utc());
-    return time.toString(u"yyyy-MM-dd HH:mm:ss."_s)
-        + QString::number(info.stx_btime.tv_nsec / 100).rightJustified(7, u'0');
 }
 
 QString ExceptionMessage(const std::function<void()> &aAction)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "HostDirectory.h"
+#include "SevenZipTypes.h"
 
 #include <QByteArray>
 #include <QString>
@@ -10,13 +11,21 @@
 #include <optional>
 
 // What the binding's tests share: the real library copied next to the
-// "program", sample inputs, and file times as the archive shows them.
+// "program", sample inputs, file times as the archive shows them, and the
+// platform's own answers (SevenZipFixture_<platform>.cpp).
 namespace SevenZipFixture {
 
-// A copy of the installed /usr/lib/p7zip/7z.so as aDir's 7z.so.
+// The library's file name in the program directory: 7z.so or 7z.dll.
+inline const QString LibraryName = QString::fromUtf16(SevenZip::LibraryFileName);
+
+// aFile copied to where aDir's library belongs; its path.
+QString CopyAsLibrary(const HostDirectory &aDir, const QString &aFile);
+// The real library (ZLKW_SYSTEM_7Z_LIBRARY of the build) copied there.
 QString CopyLibrary(const HostDirectory &aDir);
-// Whether the dynamic loader still has aLibraryFile mapped.
+// Whether the process still has aLibraryFile loaded.
 bool IsLoaded(const QString &aLibraryFile);
+// A library of the system that is not 7-Zip's.
+QString ForeignLibrary();
 
 // aSize bytes of record-like text that LZMA packs well but not to nothing;
 // the same for the same seed.
@@ -35,6 +44,15 @@ constexpr std::uint64_t SampleFileTime = 133278304891234567u;
 void SetSampleTime(const QString &aFile);
 // aFile's creation time as 7zz shows it, if the file system keeps one.
 std::optional<QString> CreationTimeText(const QString &aFile);
+
+// How the library words the system's errors for opening a file that does
+// not exist, and for creating one in a folder that does not exist.
+extern const SevenZip::HRESULT MissingFileResult;
+extern const SevenZip::HRESULT MissingFolderResult;
+
+// The data access this process holds to aFile through any of its handles.
+enum class HeldAccess { None, Read, Write, ReadWrite };
+HeldAccess AccessHeldTo(const QString &aFile);
 
 // The message of the Exception aAction throws, or "(no exception)".
 QString ExceptionMessage(const std::function<void()> &aAction);

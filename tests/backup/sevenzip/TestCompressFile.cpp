@@ -1,5 +1,6 @@
 #include "CompressFile.h"
 #include "HostDirectory.h"
+#include "OleError.h"
 #include "SevenZipCli.h"
 #include "SevenZipFixture.h"
 
@@ -114,7 +115,7 @@ TEST(CompressFile, StopsWhenProgressSaysSoAndLeavesNoArchive)
                   CompressFile(input.library, input.source, u"SHOP.7z"_s, dir.path(), output,
                                [&calls](std::uint64_t, std::uint64_t) { return ++calls < 1; });
               }),
-              u"Operation aborted"_s);
+              SysErrorMessage(SevenZip::Result::Abort));
     EXPECT_EQ(calls, 1);
     EXPECT_FALSE(dir.exists(u"SHOP.7z"_s));
     EXPECT_EQ(output, u"unchanged"_s);
@@ -139,15 +140,15 @@ TEST(CompressFile, NamesALibraryThatCannotServe)
 {
     const HostDirectory dir;
     dir.writeBytes(u"data/SHOP.FDB"_s, SampleContent(1024));
-    dir.writeUtf8(u"text/7z.so"_s, u"not a library\n"_s);
+    dir.writeUtf8(u"text/"_s + LibraryName, u"not a library\n"_s);
     const struct
     {
         QString library;
         QString message;
     } cases[] = {
-        {dir.filePath(u"7z.so"_s), u"Error loading library 7z.so"_s},
-        {dir.filePath(u"text/7z.so"_s), u"Error loading library 7z.so"_s},
-        {u"/usr/lib/x86_64-linux-gnu/libz.so.1"_s, u"libz.so.1 is not a 7z library"_s},
+        {dir.filePath(LibraryName), u"Error loading library "_s + LibraryName},
+        {dir.filePath(u"text/"_s + LibraryName), u"Error loading library "_s + LibraryName},
+        {ForeignLibrary(), QFileInfo(ForeignLibrary()).fileName() + u" is not a 7z library"_s},
     };
     for (const auto &library : cases) {
         QString output;
@@ -172,7 +173,8 @@ TEST(CompressFile, UnloadsTheLibraryOnEveryWayOut)
     EXPECT_EQ(ExceptionMessage([&] {
                   CompressFile(input.library, input.source, u"SHOP.fdb"_s, dir.filePath(u"missing/"_s), output);
               }),
-              u"Cannot create file \"%1\". No such file or directory"_s.arg(dir.filePath(u"missing/SHOP.fdb"_s)));
+              u"Cannot create file \"%1\". %2"_s.arg(dir.filePath(u"missing/SHOP.fdb"_s),
+                                                     SysErrorMessage(MissingFolderResult)));
     EXPECT_FALSE(IsLoaded(input.library));
 
     CompressFile(input.library, input.source, u"second.fdb"_s, dir.path(), output);

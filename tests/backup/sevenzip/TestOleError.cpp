@@ -3,44 +3,23 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
-
 using namespace Qt::StringLiterals;
 
 namespace {
 
-struct CodeCase
+// A failure reaches the user as the system's text for its code, whatever
+// the platform words it.
+TEST(OleError, ThrowsTheTextOfFailures)
 {
-    std::uint32_t code;
-    QString text;
-};
-
-// Windows' texts as Delphi's SysErrorMessage returns them; errno-form
-// codes (7-Zip on Linux) read as glibc's strerror.
-const CodeCase CodeCases[] = {
-    {0x80004005u, u"Unspecified error"_s},
-    {0x80004004u, u"Operation aborted"_s},
-    {0x80070057u, u"The parameter is incorrect."_s},
-    {0x80004001u, u"Not implemented"_s},
-    {0x80004002u, u"No such interface supported"_s},
-    {0x8007000Eu, u"Not enough memory resources are available to complete this operation."_s},
-    {0x80040111u, u"ClassFactory cannot supply requested class"_s},
-    {0x88000002u, u"No such file or directory"_s},
-    {0x8800001Cu, u"No space left on device"_s},
-    {0x80001234u, u"Unknown error 0x80001234"_s},
-    {0x8007ABCDu, u"Unknown error 0x8007ABCD"_s},
-};
-
-TEST(OleError, NamesEachCodeAsTheSystemDoes)
-{
-    for (const CodeCase &known : CodeCases) {
-        const auto code = static_cast<SevenZip::HRESULT>(known.code);
-        EXPECT_EQ(SysErrorMessage(code), known.text) << std::hex << known.code;
+    for (const SevenZip::HRESULT code : {SevenZip::Result::Fail, SevenZip::Result::Abort,
+                                         SevenZip::Result::InvalidArgument, SevenZip::Result::OutOfMemory}) {
+        const QString text = SysErrorMessage(code);
+        EXPECT_FALSE(text.isEmpty()) << std::hex << code;
         try {
             OleCheck(code);
-            ADD_FAILURE() << "no exception for " << std::hex << known.code;
+            ADD_FAILURE() << "no exception for " << std::hex << code;
         } catch (const Exception &error) {
-            EXPECT_EQ(error.message(), known.text);
+            EXPECT_EQ(error.message(), text);
         }
     }
 }
@@ -51,12 +30,12 @@ TEST(OleError, SuccessCodesPass)
     EXPECT_NO_THROW(OleCheck(SevenZip::Result::False));
 }
 
-TEST(OleError, TurnsErrnoIntoTheLibrarysForm)
+TEST(OleError, NamesCodesWithoutTextByNumber)
 {
-    errno = ENOENT;
-    EXPECT_EQ(static_cast<std::uint32_t>(LastErrorResult()), 0x88000002u);
-    errno = 0;
-    EXPECT_EQ(LastErrorResult(), SevenZip::Result::Fail);
+    for (const std::uint32_t code : {0x80001234u, 0x8007ABCDu}) {
+        EXPECT_EQ(SysErrorMessage(static_cast<SevenZip::HRESULT>(code)),
+                  u"Unknown error 0x"_s + QString::number(code, 16).toUpper());
+    }
 }
 
 } // namespace

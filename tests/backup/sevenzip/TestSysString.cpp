@@ -18,8 +18,9 @@ TEST(SysString, WidensUtf16UnitsOneByOne)
     EXPECT_EQ(SysString::WideUnits(QString()), std::wstring());
 }
 
-// The layout 7z.so's SysFreeString expects: a 4-byte byte length before
-// the units, a terminating zero after them.
+// The layout the library's SysFreeString expects on every platform (OLE's
+// own on Windows): a 4-byte byte length before the units, a terminating
+// zero after them.
 TEST(SysString, AllocatesTheLibrarysLayout)
 {
     for (const QString &text : {Name, QString()}) {

@@ -1,5 +1,6 @@
 #include "Exception.h"
 #include "HostDirectory.h"
+#include "OleError.h"
 #include "SevenZipCli.h"
 #include "SevenZipFixture.h"
 #include "T7zOutArchive.h"
@@ -118,12 +119,12 @@ TEST(T7zOutArchive, FailsWithTheReasonAndLeavesNoFile)
         const char *what;
         Properties properties;
         bool removeSource;
-        QString message;
+        SevenZip::HRESULT failure;
     } cases[] = {
-        {"unknown property", {{u"zzz"_s, 1u}}, false, u"The parameter is incorrect."_s},
-        {"level as text", {{u"X"_s, u"5"_s}}, false, u"The parameter is incorrect."_s},
-        {"unknown method", {{u"0"_s, u"BOGUS"_s}}, false, u"The parameter is incorrect."_s},
-        {"source gone before writing", {{u"0"_s, u"LZMA"_s}}, true, u"No such file or directory"_s},
+        {"unknown property", {{u"zzz"_s, 1u}}, false, SevenZip::Result::InvalidArgument},
+        {"level as text", {{u"X"_s, u"5"_s}}, false, SevenZip::Result::InvalidArgument},
+        {"unknown method", {{u"0"_s, u"BOGUS"_s}}, false, SevenZip::Result::InvalidArgument},
+        {"source gone before writing", {{u"0"_s, u"LZMA"_s}}, true, MissingFileResult},
     };
     for (const auto &test : cases) {
         const HostDirectory dir;
@@ -136,7 +137,8 @@ TEST(T7zOutArchive, FailsWithTheReasonAndLeavesNoFile)
                 archive.SetProperty(name, value);
             if (test.removeSource)
                 QFile::remove(source);
-            EXPECT_EQ(ExceptionMessage([&] { archive.SaveToFile(dir.filePath(u"SHOP.7z"_s)); }), test.message)
+            EXPECT_EQ(ExceptionMessage([&] { archive.SaveToFile(dir.filePath(u"SHOP.7z"_s)); }),
+                      SysErrorMessage(test.failure))
                 << test.what;
             EXPECT_FALSE(dir.exists(u"SHOP.7z"_s)) << test.what;
         }
@@ -162,7 +164,7 @@ TEST(T7zOutArchive, RefusesAClassTheLibraryDoesNotHave)
     // Format id 0x0F: no handler has it.
     const SevenZip::GUID noFormat = {0x23170F69, 0x40C1, 0x278A, {0x10, 0x00, 0x00, 0x01, 0x10, 0x0F, 0x00, 0x00}};
     EXPECT_EQ(ExceptionMessage([&] { T7zOutArchive archive(library, noFormat); }),
-              u"ClassFactory cannot supply requested class"_s);
+              SysErrorMessage(SevenZip::Result::ClassNotAvailable));
     EXPECT_FALSE(IsLoaded(library));
 }
 

@@ -3,15 +3,14 @@
 #include "SevenZipFixture.h"
 #include "T7zArchive.h"
 
-#include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
-
-#include <dlfcn.h>
 
 #include <functional>
 
 using namespace Qt::StringLiterals;
+using namespace SevenZipFixture;
 
 namespace {
 
@@ -23,36 +22,25 @@ struct LoadCase
     QString message;
 };
 
-QString CopyOf(const HostDirectory &aDir, const QString &aFile)
-{
-    const QString target = aDir.filePath(u"7z.so"_s);
-    if (!QFile::copy(aFile, target))
-        throw std::runtime_error("cannot copy a library");
-    return target;
-}
-
 // Libraries that must be refused, and how. The stand-ins are built next to
-// this test (FakeSevenZipModule.cpp) and placed where 7z.so would be.
+// this test (FakeSevenZipModule.cpp) and placed where the library would be.
 const LoadCase LoadCases[] = {
-    {"missing file", [](const HostDirectory &dir) { return dir.filePath(u"7z.so"_s); },
-     u"Error loading library 7z.so"_s},
+    {"missing file", [](const HostDirectory &dir) { return dir.filePath(LibraryName); },
+     u"Error loading library "_s + LibraryName},
     {"text file",
      [](const HostDirectory &dir) {
-         dir.writeUtf8(u"7z.so"_s, u"not a library\n"_s);
-         return dir.filePath(u"7z.so"_s);
+         dir.writeUtf8(LibraryName, u"not a library\n"_s);
+         return dir.filePath(LibraryName);
      },
-     u"Error loading library 7z.so"_s},
-    {"library without CreateObject", [](const HostDirectory &) { return u"/usr/lib/x86_64-linux-gnu/libz.so.1"_s; },
-     u"libz.so.1 is not a 7z library"_s},
-    {"p7zip layout (no GetModuleProp)",
-     [](const HostDirectory &dir) { return CopyOf(dir, QString::fromUtf8(FAKE_7Z_LEGACY)); },
-     u"7z.so is not a 7z library"_s},
+     u"Error loading library "_s + LibraryName},
+    {"library without CreateObject", [](const HostDirectory &) { return ForeignLibrary(); },
+     QFileInfo(ForeignLibrary()).fileName() + u" is not a 7z library"_s},
     {"IUnknown with a virtual destructor",
-     [](const HostDirectory &dir) { return CopyOf(dir, QString::fromUtf8(FAKE_7Z_VIRTUAL)); },
-     u"7z.so is not a 7z library"_s},
+     [](const HostDirectory &dir) { return CopyAsLibrary(dir, QString::fromUtf8(FAKE_7Z_VIRTUAL)); },
+     LibraryName + u" is not a 7z library"_s},
     {"no archive handlers (no GetHandlerProperty)",
-     [](const HostDirectory &dir) { return CopyOf(dir, QString::fromUtf8(FAKE_7Z_CODECS)); },
-     u"7z.so is not a Format library"_s},
+     [](const HostDirectory &dir) { return CopyAsLibrary(dir, QString::fromUtf8(FAKE_7Z_CODECS)); },
+     LibraryName + u" is not a Format library"_s},
 };
 
 TEST(T7zPlugin, RefusesLibrariesItCannotDrive)
@@ -67,7 +55,7 @@ TEST(T7zPlugin, RefusesLibrariesItCannotDrive)
             EXPECT_EQ(error.message(), load.message) << load.what;
         }
         if (library.startsWith(dir.path())) {
-            EXPECT_FALSE(SevenZipFixture::IsLoaded(library)) << load.what;
+            EXPECT_FALSE(IsLoaded(library)) << load.what;
         }
     }
 }
@@ -77,30 +65,26 @@ TEST(T7zPlugin, RefusesLibrariesItCannotDrive)
 TEST(T7zPlugin, LoadsAModuleWithoutFormats)
 {
     const HostDirectory dir;
-    const QString library = CopyOf(dir, QString::fromUtf8(FAKE_7Z_CODECS));
+    const QString library = CopyAsLibrary(dir, QString::fromUtf8(FAKE_7Z_CODECS));
     {
         const T7zPlugin plugin(library);
-        EXPECT_EQ(plugin.LibraryName(), u"7z.so"_s);
-        EXPECT_TRUE(SevenZipFixture::IsLoaded(library));
+        EXPECT_EQ(plugin.LibraryName(), LibraryName);
+        EXPECT_TRUE(IsLoaded(library));
     }
-    EXPECT_FALSE(SevenZipFixture::IsLoaded(library));
+    EXPECT_FALSE(IsLoaded(library));
 }
 
-// 7z.so exports all its globals (SysFreeString, CrcUpdate, ...); loaded
-// locally they can neither replace the program's nor be replaced.
-TEST(T7zPlugin, KeepsTheLibrarysSymbolsLocalAndUnloadsIt)
+TEST(T7zPlugin, LoadsTheLibraryAndUnloadsIt)
 {
     const HostDirectory dir;
-    const QString library = SevenZipFixture::CopyLibrary(dir);
+    const QString library = CopyLibrary(dir);
     {
         const T7zArchive archive(library, SevenZip::Format7zClassId);
-        EXPECT_EQ(archive.LibraryName(), u"7z.so"_s);
+        EXPECT_EQ(archive.LibraryName(), LibraryName);
         EXPECT_EQ(archive.ClassId(), SevenZip::Format7zClassId);
-        EXPECT_TRUE(SevenZipFixture::IsLoaded(library));
-        for (const char *symbol : {"CreateObject", "GetHandlerProperty", "SysFreeString", "VariantClear"})
-            EXPECT_EQ(::dlsym(RTLD_DEFAULT, symbol), nullptr) << symbol;
+        EXPECT_TRUE(IsLoaded(library));
     }
-    EXPECT_FALSE(SevenZipFixture::IsLoaded(library));
+    EXPECT_FALSE(IsLoaded(library));
 }
 
 } // namespace

@@ -1,16 +1,16 @@
 #include "Exception.h"
 #include "HostDirectory.h"
+#include "OleError.h"
+#include "SevenZipFixture.h"
 #include "T7zStream.h"
 
-#include <QDir>
 #include <QFile>
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-
 using namespace Qt::StringLiterals;
 using namespace SevenZip;
+using namespace SevenZipFixture;
 
 namespace {
 
@@ -20,31 +20,13 @@ ComPtr<I> Query(const ComPtr<T7zStream> &stream, HRESULT &result)
     return stream.query<I>(result);
 }
 
-// The access mode the process holds aFile open with, from /proc/self/fdinfo.
-int OpenAccessMode(const QString &aFile)
-{
-    const QDir descriptors(u"/proc/self/fd"_s);
-    for (const QString &entry : descriptors.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
-        if (QFile::symLinkTarget(descriptors.filePath(entry)) != aFile)
-            continue;
-        QFile info(u"/proc/self/fdinfo/"_s + entry);
-        if (!info.open(QIODevice::ReadOnly))
-            continue;
-        for (const QByteArray &line : info.readAll().split('\n')) {
-            if (line.startsWith("flags:"))
-                return line.mid(6).trimmed().toInt(nullptr, 8) & O_ACCMODE;
-        }
-    }
-    return -1;
-}
-
 TEST(T7zStream, ReadsAFileOpenedForReadingOnly)
 {
     const HostDirectory dir;
     dir.writeBytes(u"in.bin"_s, "0123456789");
     ComPtr<T7zStream> stream;
     ASSERT_EQ(T7zStream::Open(dir.filePath(u"in.bin"_s), stream), Result::Ok);
-    EXPECT_EQ(OpenAccessMode(dir.filePath(u"in.bin"_s)), O_RDONLY);
+    EXPECT_EQ(AccessHeldTo(dir.filePath(u"in.bin"_s)), HeldAccess::Read);
 
     UInt64 size = 0;
     EXPECT_EQ(stream->GetSize(&size), Result::Ok);
@@ -102,7 +84,7 @@ TEST(T7zStream, CreatesAnEmptyFileAndWritesSeeksAndResizesIt)
     dir.writeBytes(u"out.7z"_s, QByteArray(1000, 'x'));
     {
         ComPtr<T7zStream> stream = T7zStream::Create(path);
-        EXPECT_EQ(OpenAccessMode(path), O_WRONLY);
+        EXPECT_EQ(AccessHeldTo(path), HeldAccess::Write);
         EXPECT_EQ(QFile(path).size(), 0);
         UInt32 processed = 0;
         EXPECT_EQ(stream->Write("0123456789", 10, &processed), Result::Ok);
@@ -153,17 +135,17 @@ TEST(T7zStream, CountsReferencesAcrossItsInterfaces)
     EXPECT_EQ(stream->AddRef(), 3u);
     EXPECT_EQ(stream->Release(), 2u);
     sizer.reset();
-    EXPECT_NE(OpenAccessMode(dir.filePath(u"in.bin"_s)), -1);
+    EXPECT_EQ(AccessHeldTo(dir.filePath(u"in.bin"_s)), HeldAccess::Read);
     EXPECT_EQ(stream.detach()->Release(), 0u);
     // The last reference closes the file.
-    EXPECT_EQ(OpenAccessMode(dir.filePath(u"in.bin"_s)), -1);
+    EXPECT_EQ(AccessHeldTo(dir.filePath(u"in.bin"_s)), HeldAccess::None);
 }
 
 TEST(T7zStream, ReportsSystemErrors)
 {
     const HostDirectory dir;
     ComPtr<T7zStream> stream;
-    EXPECT_EQ(static_cast<std::uint32_t>(T7zStream::Open(dir.filePath(u"missing.bin"_s), stream)), 0x88000002u);
+    EXPECT_EQ(T7zStream::Open(dir.filePath(u"missing.bin"_s), stream), MissingFileResult);
     EXPECT_FALSE(stream);
 
     const QString path = dir.filePath(u"no/such/dir/out.7z"_s);
@@ -171,7 +153,7 @@ TEST(T7zStream, ReportsSystemErrors)
         T7zStream::Create(path);
         FAIL() << "a file was created in a missing directory";
     } catch (const Exception &error) {
-        EXPECT_EQ(error.message(), u"Cannot create file \"%1\". No such file or directory"_s.arg(path));
+        EXPECT_EQ(error.message(), u"Cannot create file \"%1\". %2"_s.arg(path, SysErrorMessage(MissingFolderResult)));
     }
 }
 
