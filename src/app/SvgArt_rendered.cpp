@@ -26,8 +26,7 @@ QPixmap pixmap(const QString &resource, const QSize &size)
     const QString exact = renderedName(resource, size);
     if (QFileInfo::exists(exact))
         return QPixmap(exact);
-    return QPixmap(renderedName(resource, QSize(64, 64)))
-        .scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    return QPixmap(renderedName(resource, QSize(64, 64))).scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
 QIcon icon(const QString &resource)

@@ -39,8 +39,8 @@ QString registeredInstance(QSettings::Format view)
 
 std::optional<QString> FirebirdTools::instanceDirectory(const QString &configured)
 {
-    for (const QString &candidate :
-         {configured, registeredInstance(QSettings::Registry32Format), registeredInstance(QSettings::Registry64Format)}) {
+    for (const QString &candidate : {configured, registeredInstance(QSettings::Registry32Format),
+                                     registeredInstance(QSettings::Registry64Format)}) {
         if (!candidate.isEmpty() && hasTools(withSeparator(candidate)))
             return withSeparator(candidate);
     }

@@ -1,4 +1,5 @@
 #include "AnsiCodePage.h"
+
 #include "AnsiCodePageConversion.h"
 
 namespace {

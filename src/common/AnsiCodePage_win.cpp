@@ -1,8 +1,8 @@
 #include "AnsiCodePageConversion.h"
 
-#include <optional>
-
 #include <windows.h>
+
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -17,11 +17,12 @@ struct NamedCodePage
     UINT codePage;
 };
 
+constexpr UINT GB18030 = 54936;
+
 constexpr NamedCodePage NamedCodePages[] = {
-    {"GBK", 936},         {"GB2312", 936},     {"GB18030", 54936}, {"BIG5", 950},
-    {"SHIFT_JIS", 932},   {"SJIS", 932},       {"EUC-KR", 949},    {"UHC", 949},
-    {"UTF-8", CP_UTF8},   {"UTF8", CP_UTF8},   {"LATIN1", 28591},  {"ISO-8859-1", 28591},
-    {"US-ASCII", 20127},  {"ASCII", 20127},
+    {"GBK", 936},      {"GB2312", 936},       {"GB18030", GB18030}, {"BIG5", 950},      {"SHIFT_JIS", 932},
+    {"SJIS", 932},     {"EUC-KR", 949},       {"UHC", 949},         {"UTF-8", CP_UTF8}, {"UTF8", CP_UTF8},
+    {"LATIN1", 28591}, {"ISO-8859-1", 28591}, {"US-ASCII", 20127},  {"ASCII", 20127},
 };
 
 std::optional<UINT> codePageOf(const QByteArray &name)
@@ -45,6 +46,21 @@ std::optional<UINT> codePageOf(const QByteArray &name)
     return codePage;
 }
 
+QString oneUnitPerCharacter(const QString &text)
+{
+    QString characters;
+    characters.reserve(text.size());
+    for (qsizetype at = 0; at < text.size(); ++at) {
+        if (text[at].isHighSurrogate() && at + 1 < text.size() && text[at + 1].isLowSurrogate()) {
+            characters += QChar::ReplacementCharacter;
+            ++at;
+        } else {
+            characters += text[at];
+        }
+    }
+    return characters;
+}
+
 const wchar_t *wide(const QString &text)
 {
     return reinterpret_cast<const wchar_t *>(text.utf16());
@@ -59,7 +75,8 @@ QString decodeEachSequence(UINT codePage, const QByteArray &bytes)
         const bool pair = at + 1 < bytes.size() && ::IsDBCSLeadByteEx(codePage, static_cast<BYTE>(bytes[at]));
         const int length = pair ? 2 : 1;
         wchar_t units[2];
-        const int count = ::MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, bytes.constData() + at, length, units, 2);
+        const int count
+            = ::MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, bytes.constData() + at, length, units, 2);
         if (count > 0)
             text += QStringView(reinterpret_cast<const char16_t *>(units), count);
         else
@@ -85,12 +102,15 @@ QByteArray encode(const QByteArray &name, const QString &text, bool *lossy)
         return {};
     if (codePage == CP_UTF8)
         return text.toUtf8();
-    const int units = static_cast<int>(text.size());
+    // Windows writes a '?' for each half of a character beyond the BMP;
+    // one character is one '?', as iconv has it. GB18030 holds them all.
+    const QString characters = codePage == GB18030 ? text : oneUnitPerCharacter(text);
+    const int units = static_cast<int>(characters.size());
     BOOL defaulted = FALSE;
-    const int size = ::WideCharToMultiByte(codePage, WC_NO_BEST_FIT_CHARS, wide(text), units, nullptr, 0, nullptr,
-                                           nullptr);
+    const int size
+        = ::WideCharToMultiByte(codePage, WC_NO_BEST_FIT_CHARS, wide(characters), units, nullptr, 0, nullptr, nullptr);
     QByteArray bytes(size, Qt::Uninitialized);
-    ::WideCharToMultiByte(codePage, WC_NO_BEST_FIT_CHARS, wide(text), units, bytes.data(), size, "?", &defaulted);
+    ::WideCharToMultiByte(codePage, WC_NO_BEST_FIT_CHARS, wide(characters), units, bytes.data(), size, "?", &defaulted);
     if (lossy && defaulted)
         *lossy = true;
     return bytes;

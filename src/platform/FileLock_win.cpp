@@ -2,9 +2,9 @@
 
 #include <QDir>
 
-#include <utility>
-
 #include <windows.h>
+
+#include <utility>
 
 // LockFileEx on a handle of our own: the lock belongs to that handle, and
 // Windows lets go of it when the handle closes, also when the process dies.

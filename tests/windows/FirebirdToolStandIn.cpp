@@ -3,38 +3,53 @@
 // whether the database account reached it to tool-calls.txt beside itself,
 // and answers as the real tools do when all is well: gfix -v -full prints
 // nothing and exits 0; gbak -backup ... SOURCE TARGET writes TARGET (here
-// a copy of SOURCE) and prints its verbose lines.
-#include <QCoreApplication>
-#include <QFile>
-#include <QFileInfo>
-#include <QTextStream>
+// a copy of SOURCE) and prints its verbose lines. Plain Windows calls and
+// a static build: the tests copy it where Firebird would be, alone.
+#include <windows.h>
 
 #include <cstdio>
-
-using namespace Qt::StringLiterals;
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
 
 namespace {
 
-void record(const QStringList &arguments)
+std::string utf8(const std::wstring &text)
 {
-    QFile calls(QCoreApplication::applicationDirPath() + u"/tool-calls.txt"_s);
-    if (!calls.open(QIODevice::Append))
-        return;
-    const QString account = qEnvironmentVariable("ISC_USER") + u'/'
-        + (qEnvironmentVariableIsEmpty("ISC_PASSWORD") ? u"no password"_s : u"password"_s);
-    calls.write((QFileInfo(QCoreApplication::applicationFilePath()).baseName() + u' ' + arguments.join(u' ')
-                 + u" [" + account + u"]\n")
-                    .toUtf8());
+    const int size
+        = ::WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
+    std::string bytes(static_cast<std::size_t>(size), '\0');
+    ::WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), bytes.data(), size, nullptr,
+                          nullptr);
+    return bytes;
 }
 
-int backup(const QStringList &arguments)
+std::filesystem::path ownFile()
 {
-    if (arguments.size() < 2 || !arguments.contains(u"-backup"_s))
+    std::wstring name(MAX_PATH, L'\0');
+    name.resize(::GetModuleFileNameW(nullptr, name.data(), static_cast<DWORD>(name.size())));
+    return name;
+}
+
+void record(const std::filesystem::path &self, const std::vector<std::wstring> &arguments)
+{
+    std::string line = utf8(self.stem().wstring());
+    for (const std::wstring &argument : arguments)
+        line += ' ' + utf8(argument);
+    const char *user = std::getenv("ISC_USER");
+    const char *password = std::getenv("ISC_PASSWORD");
+    line += std::string(" [") + (user ? user : "") + '/' + (password && *password ? "password" : "no password") + "]\n";
+    std::ofstream(self.parent_path() / L"tool-calls.txt", std::ios::app | std::ios::binary) << line;
+}
+
+int backup(const std::vector<std::wstring> &arguments)
+{
+    if (arguments.size() < 2 || arguments.front() != L"-backup")
         return 1;
-    const QString source = arguments.at(arguments.size() - 2);
-    const QString target = arguments.last();
-    QFile::remove(target);
-    if (!QFile::copy(source, target)) {
+    // Into the file the job made for the backup, as gbak writes into it.
+    if (!::CopyFileW(arguments[arguments.size() - 2].c_str(), arguments.back().c_str(), FALSE)) {
         std::fputs("gbak: ERROR: cannot open the database\n", stdout);
         return 1;
     }
@@ -44,12 +59,12 @@ int backup(const QStringList &arguments)
 
 } // namespace
 
-int main(int argc, char *argv[])
+int wmain(int argc, wchar_t *argv[])
 {
-    QCoreApplication application(argc, argv);
-    const QStringList arguments = application.arguments().mid(1);
-    record(arguments);
-    if (QFileInfo(application.applicationFilePath()).baseName().compare(u"gbak"_s, Qt::CaseInsensitive) == 0)
+    const std::filesystem::path self = ownFile();
+    const std::vector<std::wstring> arguments(argv + 1, argv + argc);
+    record(self, arguments);
+    if (_wcsicmp(self.stem().c_str(), L"gbak") == 0)
         return backup(arguments);
-    return arguments.startsWith(u"-v"_s) ? 0 : 1;
+    return !arguments.empty() && arguments.front() == L"-v" ? 0 : 1;
 }

@@ -32,6 +32,7 @@ protected:
     {
         ASSERT_FALSE(LinuxStandin::address().isEmpty()) << "run through scripts/windows --test";
         dir.writeBytes(u"Data/SHOP.FDB"_s, "firebird");
+        QDir().mkpath(dir.filePath(u"Firebird"_s));
         for (const QString &tool : {u"gfix.exe"_s, u"gbak.exe"_s})
             QFile::copy(QCoreApplication::applicationDirPath() + u'/' + tool, dir.filePath(u"Firebird/"_s + tool));
         dir.writeAnsi(u"zlkw.ini"_s,

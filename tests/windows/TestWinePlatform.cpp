@@ -99,7 +99,13 @@ TEST(WinePlatform, SwapsARunningProgramAndKeepsTheOldOne)
         file.open(QIODevice::ReadOnly);
         return file.readAll();
     }();
+    // The copy finds the libraries it loads through PATH.
     QProcess running;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(u"PATH"_s,
+                       QDir::toNativeSeparators(QCoreApplication::applicationDirPath()) + u';'
+                           + environment.value(u"PATH"_s));
+    running.setProcessEnvironment(environment);
     running.start(program, {u"run"_s});
     ASSERT_TRUE(running.waitForReadyRead(20000));
     QFile fresh(dir.filePath(u"zlkw.exe.new"_s));
@@ -173,13 +179,13 @@ TEST(WinePlatform, TellsLocalDatabasesAsTheHostSystemWritesThem)
 {
     using enum LocalDataBaseCheck::Verdict;
     const QString appPath = u"D:\\翎舟XX管理系统\\"_s;
-    for (const LocationCase &c : {LocationCase{u"D:\\翎舟XX管理系统\\Data\\SHOP.FDB"_s, Candidate,
-                                               u"D:\\翎舟XX管理系统\\Data\\SHOP.FDB"_s},
-                                  LocationCase{u"Data\\SHOP.FDB"_s, Candidate, appPath + u"Data\\SHOP.FDB"_s},
-                                  LocationCase{u"\\Data\\SHOP.FDB"_s, Candidate, appPath + u"\\Data\\SHOP.FDB"_s},
-                                  LocationCase{u"192.168.0.8:Data\\SHOP.FDB"_s, Candidate, u"Data\\SHOP.FDB"_s},
-                                  LocationCase{u"192.168.0.8:D:\\Data\\SHOP.FDB"_s, NotLocal, QString()},
-                                  LocationCase{u"localhost:D:\\Data\\SHOP.FDB"_s, NotLocal, QString()}}) {
+    for (const LocationCase &c :
+         {LocationCase{u"D:\\翎舟XX管理系统\\Data\\SHOP.FDB"_s, Candidate, u"D:\\翎舟XX管理系统\\Data\\SHOP.FDB"_s},
+          LocationCase{u"Data\\SHOP.FDB"_s, Candidate, appPath + u"Data\\SHOP.FDB"_s},
+          LocationCase{u"\\Data\\SHOP.FDB"_s, Candidate, appPath + u"\\Data\\SHOP.FDB"_s},
+          LocationCase{u"192.168.0.8:Data\\SHOP.FDB"_s, Candidate, u"Data\\SHOP.FDB"_s},
+          LocationCase{u"192.168.0.8:D:\\Data\\SHOP.FDB"_s, NotLocal, QString()},
+          LocationCase{u"localhost:D:\\Data\\SHOP.FDB"_s, NotLocal, QString()}}) {
         const LocalDataBaseCheck check = LocalDataBaseCheck::of(c.location, appPath);
         EXPECT_EQ(check.verdict, c.verdict) << c.location.toStdString();
         EXPECT_EQ(check.candidate, c.candidate) << c.location.toStdString();

@@ -49,14 +49,16 @@ protected:
         ASSERT_FALSE(LinuxStandin::address().isEmpty()) << "run through scripts/windows --test";
         dir.writeBytes(u"Data/SHOP.FDB"_s, databaseBytes());
         dir.writeAnsi(u"System.ini"_s, u"[DataBase]\r\nFile=Data\\SHOP.FDB\r\n"_s);
-        dir.writeUtf8(u"zlkw.ini"_s, u"[Server]\nServer="_s + LinuxStandin::address() + u"\n[Vendor]\nDownloadBase="_s
-                                         + LinuxStandin::httpBase() + u'\n');
+        dir.writeUtf8(u"zlkw.ini"_s,
+                      u"[Server]\nServer="_s + LinuxStandin::address() + u"\n[Vendor]\nDownloadBase="_s
+                          + LinuxStandin::httpBase() + u'\n');
         QFile::copy(QCoreApplication::applicationDirPath() + u"/7z.dll"_s, dir.filePath(u"7z.dll"_s));
         programState.AppPath = dir.path();
         programState.LocalDataBaseFile = QDir::toNativeSeparators(dir.filePath(u"Data/SHOP.FDB"_s));
         state.BackDir = dir.filePath(u"BackUp/"_s);
         QDir().mkpath(state.BackDir);
         state.objectNames = SplitFileName(programState.LocalDataBaseFile);
+        QDir().mkpath(dir.filePath(u"Firebird"_s));
         for (const QString &tool : {u"gfix.exe"_s, u"gbak.exe"_s})
             QFile::copy(QCoreApplication::applicationDirPath() + u'/' + tool, dir.filePath(u"Firebird/"_s + tool));
         state.Gfix = dir.filePath(u"Firebird/gfix.exe"_s);

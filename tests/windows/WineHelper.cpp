@@ -8,10 +8,10 @@
 
 #include <QString>
 
+#include <windows.h>
+
 #include <cstdio>
 #include <cstring>
-
-#include <windows.h>
 
 namespace {
 

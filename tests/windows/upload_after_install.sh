@@ -11,7 +11,7 @@ set -euo pipefail
 dir="$1"
 printf '[Server]\r\nServer=%s\r\n[LOGIN]\r\nLoginName=installer\r\nLogoinPassword=%s\r\n[Firebird]\r\nInstance=%s\r\n' \
     "$ZLKW_UPLOAD_SERVER" "$ZLKW_UPLOAD_PASSWORD" "$ZLKW_UPLOAD_FIREBIRD" >"$dir/zlkw.ini"
-stored() { find "$ZLKW_UPLOAD_STORE" -name '*.7z' 2>/dev/null | wc -l; }
+stored() { (find "$ZLKW_UPLOAD_STORE" -name '*.7z' 2>/dev/null || true) | wc -l; }
 before="$(stored)"
 (cd "$dir" && wine ./zlkw-tool.exe upload --yes)
 after="$(stored)"

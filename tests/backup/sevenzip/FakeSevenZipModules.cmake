@@ -1,0 +1,14 @@
+# Stand-ins for libraries that must be refused: CreateObject only (the
+# p7zip layout), a virtual destructor in IUnknown, and no archive formats.
+# Shared by the Linux suite and the Windows one.
+function(zlkw_add_fake_7z_modules sources)
+    foreach(fake legacy virtual codecs)
+        add_library(zlkw_fake7z_${fake} MODULE ${sources}/FakeSevenZipModule.cpp)
+        target_include_directories(zlkw_fake7z_${fake} PRIVATE
+            $<TARGET_PROPERTY:zlkw_backup,INTERFACE_INCLUDE_DIRECTORIES>)
+        target_link_libraries(zlkw_fake7z_${fake} PRIVATE zlkw_options)
+        set_target_properties(zlkw_fake7z_${fake} PROPERTIES AUTOMOC OFF)
+    endforeach()
+    target_compile_definitions(zlkw_fake7z_virtual PRIVATE FAKE_INTERFACE_TYPE=1)
+    target_compile_definitions(zlkw_fake7z_codecs PRIVATE FAKE_INTERFACE_TYPE=0)
+endfunction()
