@@ -3,9 +3,11 @@
 #include <QDir>
 #include <QFileInfo>
 
+// In the system's own notation: the host system's locations are joined to
+// it, and a Windows shop reads them as C:\...\Data\SHOP.FDB.
 QString ProgramDirectory::pathOf(const QString &programFile)
 {
-    return QFileInfo(programFile).absolutePath() + QLatin1Char('/');
+    return QDir::toNativeSeparators(QFileInfo(programFile).absolutePath()) + QDir::separator();
 }
 
 QString ProgramDirectory::file(const QString &directory, const QString &name)

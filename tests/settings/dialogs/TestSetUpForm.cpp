@@ -10,6 +10,7 @@
 #include "ZLKWApplication.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -207,7 +208,8 @@ TEST_F(SetUpForm, ReportsAReadOnlySettingsFileAndStaysOpen)
     form->edtPassword->setText(u"new"_s);
     form->bbtnSave->click();
     EXPECT_EQ(messages.texts(),
-              QStringList{u"检测文件zlkw.ini是否是只读的！Unable to write to "_s + dir.filePath(u"zlkw.ini"_s)});
+              QStringList{u"检测文件zlkw.ini是否是只读的！Unable to write to "_s
+                          + QDir::toNativeSeparators(dir.filePath(u"zlkw.ini"_s))});
     EXPECT_EQ(dir.read(u"zlkw.ini"_s), before);
     EXPECT_NE(form->result(), QDialog::Accepted);
 }
