@@ -2,18 +2,21 @@
 
 #include "ConnectionListener.h"
 #include "Exception.h"
+#include "PeerAddress.h"
 #include "ServerSocket.h"
 #include "ServiceLog.h"
 
 #include <QTcpSocket>
 
+#include <algorithm>
 #include <utility>
 
 using namespace Qt::StringLiterals;
 
-AcceptThread::AcceptThread(const QHostAddress &address, quint16 port, ConnectionStarter startConnection)
+AcceptThread::AcceptThread(const QHostAddress &address, quint16 port, Limits limits, ConnectionStarter startConnection)
     : m_address(address)
     , m_port(port)
+    , m_limits(limits)
     , m_startConnection(std::move(startConnection))
 {
 }
@@ -58,28 +61,56 @@ void AcceptThread::run()
 
 void AcceptThread::accept(qintptr descriptor)
 {
-    if (m_connections.size() >= MaxConnections) {
+    const QHostAddress peer = peerAddressOf(descriptor);
+    if (!admit(peer)) {
         QTcpSocket refused;
         refused.setSocketDescriptor(descriptor);
         refused.abort();
-        ServiceLog::line(u"too many connections; one refused"_s);
         return;
     }
-    m_connections.push_back(m_startConnection(descriptor));
-    m_connections.back()->start();
+    auto standing = std::make_shared<ConnectionStanding>();
+    m_connections.push_back({m_startConnection(descriptor, standing), peer, standing});
+    m_connections.back().thread->start();
+}
+
+bool AcceptThread::admit(const QHostAddress &peer)
+{
+    const auto waitingFromPeer
+        = std::count_if(m_connections.begin(), m_connections.end(), [&peer](const Connection &connection) {
+              return connection.peer == peer && !connection.standing->established;
+          });
+    if (waitingFromPeer >= m_limits.perAddress) {
+        ServiceLog::line(u"too many connections from "_s + peer.toString() + u"; one refused"_s);
+        return false;
+    }
+    if (static_cast<int>(m_connections.size()) < m_limits.total)
+        return true;
+    if (m_limits.makeRoom) {
+        // Interrupted, it ends within a wait slice; reaped like any other.
+        for (Connection &connection : m_connections) {
+            if (!connection.standing->established && !connection.thread->isInterruptionRequested()) {
+                connection.thread->requestInterruption();
+                ServiceLog::line(u"full: a connection from "_s + connection.peer.toString()
+                                 + u" that has not signed in is closed for a new one"_s);
+                return true;
+            }
+        }
+    }
+    ServiceLog::line(u"too many connections; one refused"_s);
+    return false;
 }
 
 void AcceptThread::reapFinished()
 {
     std::erase_if(m_connections,
-                  [](const std::unique_ptr<QThread> &connection) { return connection->wait(QDeadlineTimer(0)); });
+                  [](const Connection &connection) { return connection.thread->wait(QDeadlineTimer(0)); });
 }
 
 void AcceptThread::stopConnections()
 {
-    for (const auto &connection : m_connections)
-        connection->requestInterruption();
-    for (const auto &connection : m_connections)
-        connection->wait();
+    for (const Connection &connection : m_connections)
+        connection.thread->requestInterruption();
+    for (const Connection &connection : m_connections)
+        connection.thread->wait();
     m_connections.clear();
 }

@@ -2,7 +2,9 @@
 
 #include "Exception.h"
 #include "FileSync.h"
+#include "PrivateFiles.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryFile>
@@ -44,7 +46,7 @@ QString ArchiveStore::store(const QString &account, const QString &fileName, con
         throw Exception(u"文件名不合法："_s + fileName);
     if (QFileInfo::exists(target))
         throw Exception(u"服务器上已有同名文件："_s + fileName);
-    if (!QDir().mkpath(directory))
+    if (!PrivateFiles::makeDirectory(m_root) || !PrivateFiles::makeDirectory(directory))
         throw Exception(u"无法创建保存目录："_s + directory);
 
     QTemporaryFile temporary(QDir(directory).filePath(u".upload-XXXXXX.part"_s));
@@ -56,6 +58,49 @@ QString ArchiveStore::store(const QString &account, const QString &fileName, con
         throw Exception(u"保存文件失败："_s + temporary.errorString());
     temporary.setAutoRemove(false);
     FileSync::syncDirectory(directory);
+    return target;
+}
+
+namespace {
+
+QByteArray sha256Of(const QString &path)
+{
+    QFile file(path);
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!file.open(QIODevice::ReadOnly) || !hash.addData(&file))
+        throw Exception(u"Cannot read "_s + path + u": "_s + file.errorString());
+    return hash.result();
+}
+
+} // namespace
+
+QString ArchiveStore::exportTo(const QString &account, const QString &fileName, const QString &directory) const
+{
+    if (!isPlainFileName(fileName))
+        throw Exception(u"Not a file name: "_s + fileName);
+    const QString stored = QDir(accountDirectory(account)).filePath(fileName);
+    if (!QFileInfo(stored).isFile())
+        throw Exception(u"No archive "_s + fileName + u" of "_s + account);
+    const QString target = QDir(directory).filePath(fileName);
+    if (QFileInfo::exists(target))
+        throw Exception(target + u" exists already"_s);
+    QTemporaryFile copy(QDir(directory).filePath(u".export-XXXXXX.part"_s));
+    QFile source(stored);
+    if (!copy.open() || !source.open(QIODevice::ReadOnly))
+        throw Exception(u"Cannot copy to "_s + directory + u": "_s + copy.errorString());
+    QByteArray block;
+    while (!(block = source.read(1024 * 1024)).isEmpty()) {
+        if (copy.write(block) != block.size())
+            throw Exception(u"Cannot write "_s + target + u": "_s + copy.errorString());
+    }
+    if (source.error() != QFileDevice::NoError || !FileSync::syncFile(copy))
+        throw Exception(u"Cannot copy "_s + stored + u": "_s + source.errorString());
+    if (sha256Of(copy.fileName()) != sha256Of(stored))
+        throw Exception(u"The copy of "_s + fileName + u" differs from the stored archive"_s);
+    // Never over a file that appeared meanwhile.
+    if (!copy.rename(target))
+        throw Exception(u"Cannot write "_s + target + u": "_s + copy.errorString());
+    copy.setAutoRemove(false);
     return target;
 }
 

@@ -23,6 +23,11 @@ public:
     QString store(const QString &account, const QString &fileName, const QByteArray &bytes) const;
     // Takes back a stored archive whose upload failed afterwards.
     void remove(const QString &storedPath) const;
+    // Copies a stored archive into directory under its own name, never
+    // over an existing file, and checks that the copy reads back equal to
+    // the stored file. Returns the copy's path; throws Exception and
+    // leaves no copy when any step fails.
+    QString exportTo(const QString &account, const QString &fileName, const QString &directory) const;
 
     static constexpr qsizetype MaxFileNameBytes = 200;
 

@@ -30,9 +30,11 @@ void HttpServer::start(const QHostAddress &address, quint16 port)
     // Made up front, so that whoever runs the service sees where the files go.
     if (!QDir().mkpath(m_config.downloadDirectory()))
         throw Exception(u"Cannot create the download directory "_s + m_config.downloadDirectory());
-    auto thread = std::make_unique<AcceptThread>(address, port, [this](qintptr descriptor) {
-        return std::make_unique<HttpConnectionThread>(m_site, *m_clock, descriptor, m_requestTimeout);
-    });
+    auto thread = std::make_unique<AcceptThread>(
+        address, port, AcceptThread::Limits{.total = 64, .perAddress = 64, .makeRoom = false},
+        [this](qintptr descriptor, std::shared_ptr<ConnectionStanding>) {
+            return std::make_unique<HttpConnectionThread>(m_site, *m_clock, descriptor, m_requestTimeout);
+        });
     thread->startListening();
     m_acceptThread = std::move(thread);
 }

@@ -6,6 +6,7 @@
 
 #include <QString>
 
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -25,4 +26,9 @@ struct ServerMethod
     // Reads the in-values and sets the out and return values; a refusal
     // throws Exception.
     std::function<void(MethodScope, MethodValues &)> run;
+    // For a method that takes a stream in parts: given the length the
+    // client announces, the most that may be pulled, or a refusal
+    // (Exception) before anything more is read. A method without it takes
+    // no stream beyond what comes inline.
+    std::function<std::int64_t(MethodScope, std::int64_t announced)> admitStream = {};
 };

@@ -9,6 +9,8 @@
 #include "ServiceContext.h"
 #include "ServiceLog.h"
 
+#include <limits>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -49,18 +51,26 @@ bool sameSecret(const DbxJson *sent, const QString &expected)
 
 } // namespace
 
-ServerSession::ServerSession(ServiceContext &context, qintptr descriptor)
+ServerSession::ServerSession(ServiceContext &context, qintptr descriptor, ConnectionStanding &standing)
     : m_context(context)
+    , m_standing(standing)
     , m_socket(descriptor)
     , m_database(context.config.databasePath())
 {
+    m_state.peer = m_socket.peerAddress();
 }
 
 void ServerSession::run()
 {
     try {
+        m_socket.setDeadline(QDeadlineTimer(m_context.config.signInDeadline), u"the client did not sign in in time"_s);
+        m_socket.startMessage(MaxMessageBeforeSignIn);
         handshake();
-        while (serve(DbxJsonReader(m_socket).readMessage())) { }
+        while (true) {
+            noteSignIn();
+            if (!serve(DbxJsonReader(m_socket).readMessage()))
+                break;
+        }
     } catch (const ConnectionClosed &) {
         // The client went away, or the service stops: nothing to answer.
     } catch (const Exception &error) {
@@ -80,6 +90,18 @@ void ServerSession::handshake()
     if (m_socket.take(DbxWire::FilterHeaderLength) != QByteArray(DbxWire::FilterHeaderLength, DbxWire::FilterQuery))
         throw DbxProtocolError(u"Malformed filter query"_s);
     send(DbxWire::NoFilter + QByteArray(DbxWire::FilterHeaderLength - 1, '\0'));
+}
+
+// What a peer may send before it has signed in costs the service little:
+// small messages, a short while. A shop once signed in keeps the
+// connection's full limits, even after a later failed attempt.
+void ServerSession::noteSignIn()
+{
+    if (!m_state.signedInAccount.isEmpty() && !m_standing.established) {
+        m_standing.established = true;
+        m_socket.setDeadline(QDeadlineTimer(QDeadlineTimer::Forever), {});
+    }
+    m_socket.startMessage(m_standing.established ? std::numeric_limits<std::int64_t>::max() : MaxMessageBeforeSignIn);
 }
 
 bool ServerSession::serve(const DbxJson &message)

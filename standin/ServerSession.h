@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ConnectionStanding.h"
 #include "DbxJson.h"
 #include "MethodValue.h"
 #include "ServerSocket.h"
@@ -23,7 +24,8 @@ struct ServiceContext;
 class ServerSession
 {
 public:
-    ServerSession(ServiceContext &context, qintptr descriptor);
+    // standing learns when the peer has signed in.
+    ServerSession(ServiceContext &context, qintptr descriptor, ConnectionStanding &standing);
 
     // Serves until the connection ends; never throws.
     void run();
@@ -36,6 +38,10 @@ public:
     // Limits that keep a connection from exhausting the service.
     static constexpr int MaxCommands = 256;
     static constexpr std::int64_t MaxStreamLength = 512LL * 1024 * 1024;
+    // Until a shop has signed in (CheckUser), each of a peer's messages
+    // may hold this many bytes (the sign-in's hold a few hundred), and it
+    // has the configured sign-in deadline in all.
+    static constexpr std::int64_t MaxMessageBeforeSignIn = 64 * 1024;
 
 private:
     // The rest of a return stream the client has yet to pull.
@@ -47,6 +53,7 @@ private:
     using StreamKey = std::pair<std::int64_t, int>; // command handle, ordinal
 
     void handshake();
+    void noteSignIn();
     bool serve(const DbxJson &message);
     bool connect(const DbxJson::Array &params);
     void prepare(const DbxJson::Array &params);
@@ -58,7 +65,7 @@ private:
     void execute(const DbxJson::Array &params);
     MethodValues readArguments(const ServerMethod &method, const QByteArray &row);
     MethodValue argument(const ServerMethod &method, std::size_t ordinal, const DbxField &field);
-    void pullStream(int ordinal, QByteArray &stream);
+    void pullStream(const ServerMethod &method, int ordinal, QByteArray &stream);
     QByteArray resultRow(std::int64_t handle, const ServerMethod &method, const MethodValues &values);
     void moreBlob(const DbxJson::Array &params);
 
@@ -66,6 +73,7 @@ private:
     void sendError(const QString &name, int code, const QString &message);
 
     ServiceContext &m_context;
+    ConnectionStanding &m_standing;
     ServerSocket m_socket;
     ServiceDatabase m_database;
     SessionState m_state;

@@ -8,11 +8,22 @@
 
 #include <QtEndian>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace {
 
 constexpr int ServiceError = 5;
+
+// A method's refusal of a stream before it is pulled: answered like any
+// other refusal, and the connection stays, since the client waits for the
+// next request and has nothing more in flight.
+class StreamRefused final : public Exception
+{
+public:
+    using Exception::Exception;
+};
 
 const DbxJson *memberOf(const DbxJson::Array &items, const QString &name)
 {
@@ -86,7 +97,13 @@ void ServerSession::execute(const DbxJson::Array &params)
         return;
     }
     const DbxJson *data = memberOf(params, u"data"_s);
-    MethodValues values = readArguments(*method, data ? data->toData().bytes : QByteArray());
+    MethodValues values;
+    try {
+        values = readArguments(*method, data ? data->toData().bytes : QByteArray());
+    } catch (const StreamRefused &refusal) {
+        sendError(u"Exception"_s, ServiceError, u"Remote error: "_s + refusal.message());
+        return;
+    }
     try {
         method->run(MethodScope{m_context, m_database, m_state}, values);
     } catch (const DbxProtocolError &) {
@@ -128,20 +145,31 @@ MethodValue ServerSession::argument(const ServerMethod &method, std::size_t ordi
         throw DbxProtocolError(u"Malformed variant parameter"_s);
     QByteArray stream = field.payload;
     if (field.kind == DbxField::Kind::Big && field.positive)
-        pullStream(static_cast<int>(ordinal), stream);
+        pullStream(method, static_cast<int>(ordinal), stream);
     return DbxVariant::toByteArray(stream).value_or(QByteArray());
 }
 
 // The rest of an in-parameter stream: one {"more_blob":…} request per
 // chunk, until the client marks a chunk as its last (count ≤ 0). A byte
-// array announces its full length up front, so the stream is allocated once.
-void ServerSession::pullStream(int ordinal, QByteArray &stream)
+// array announces its full length up front: the method admits it (or not)
+// before anything more is read, and the stream is allocated once.
+void ServerSession::pullStream(const ServerMethod &method, int ordinal, QByteArray &stream)
 {
-    if (stream.size() >= DbxVariant::ByteArrayHeaderLength && stream[0] == DbxWire::VariantByteArray) {
-        const auto announced = qFromLittleEndian<std::int64_t>(stream.constData() + 1);
-        if (announced > 0 && announced <= MaxStreamLength)
-            stream.reserve(DbxVariant::ByteArrayHeaderLength + announced);
+    std::int64_t announced = -1;
+    if (stream.size() >= DbxVariant::ByteArrayHeaderLength && stream[0] == DbxWire::VariantByteArray)
+        announced = qFromLittleEndian<std::int64_t>(stream.constData() + 1);
+    if (!method.admitStream)
+        throw DbxProtocolError(method.name + u" takes no stream in parts"_s);
+    std::int64_t limit = 0;
+    try {
+        limit = std::min(method.admitStream(MethodScope{m_context, m_database, m_state}, announced), MaxStreamLength);
+    } catch (const DbxProtocolError &) {
+        throw;
+    } catch (const Exception &refusal) {
+        throw StreamRefused(refusal.message());
     }
+    if (announced > 0 && announced <= limit)
+        stream.reserve(DbxVariant::ByteArrayHeaderLength + announced);
     while (true) {
         // [row buffer handle, blob handle, row, ordinal, row handle]
         send(DbxJsonWriter::write(DbxJson(
@@ -151,9 +179,8 @@ void ServerSession::pullStream(int ordinal, QByteArray &stream)
         if (reply.firstKey() != u"data"_s || !data)
             throw DbxProtocolError(u"Expected a data chunk, got \""_s + reply.firstKey() + u'"');
         const DbxJson::Data &chunk = data->toData();
-        if (stream.size() + chunk.bytes.size() > MaxStreamLength)
-            throw DbxProtocolError(u"A stream parameter larger than "_s + QString::number(MaxStreamLength)
-                                   + u" bytes"_s);
+        if (stream.size() + chunk.bytes.size() > limit + DbxVariant::ByteArrayHeaderLength)
+            throw DbxProtocolError(u"A stream parameter larger than "_s + QString::number(limit) + u" bytes"_s);
         stream += chunk.bytes;
         if (chunk.count <= 0)
             return;

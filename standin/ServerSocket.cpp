@@ -1,10 +1,13 @@
 #include "ServerSocket.h"
 
 #include "ConnectionClosed.h"
+#include "DbxProtocolError.h"
 #include "Exception.h"
 
 #include <QElapsedTimer>
 #include <QThread>
+
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -43,6 +46,24 @@ void ServerSocket::write(const QByteArray &bytes)
     }
 }
 
+void ServerSocket::startMessage(std::int64_t limit)
+{
+    m_messageStart = m_position;
+    m_messageLimit = limit;
+}
+
+void ServerSocket::setDeadline(QDeadlineTimer deadline, QString reason)
+{
+    m_deadline = deadline;
+    m_deadlineReason = std::move(reason);
+}
+
+void ServerSocket::spend(std::int64_t count) const
+{
+    if (count > m_messageLimit - (m_position - m_messageStart))
+        throw DbxProtocolError(u"A message of more than "_s + QString::number(m_messageLimit) + u" bytes"_s);
+}
+
 void ServerSocket::close()
 {
     m_socket.abort();
@@ -62,6 +83,7 @@ char ServerSocket::peek()
 
 char ServerSocket::next()
 {
+    spend(1);
     const char c = peek();
     ++m_bufferPosition;
     ++m_position;
@@ -70,6 +92,7 @@ char ServerSocket::next()
 
 QByteArray ServerSocket::take(std::int64_t count)
 {
+    spend(count);
     QByteArray out;
     out.reserve(count);
     while (out.size() < count) {
@@ -87,7 +110,13 @@ void ServerSocket::fill()
 {
     QElapsedTimer idle;
     idle.start();
-    while (m_socket.bytesAvailable() == 0) {
+    while (true) {
+        // Checked also while bytes keep coming: a peer that trickles them
+        // must not restart the clock.
+        if (m_deadline.hasExpired())
+            throw ConnectionClosed(m_deadlineReason);
+        if (m_socket.bytesAvailable() > 0)
+            break;
         checkStopping();
         if (m_socket.state() != QAbstractSocket::ConnectedState)
             throw ConnectionClosed(u"the client closed the connection"_s);

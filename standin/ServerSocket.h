@@ -2,9 +2,11 @@
 
 #include "DbxInput.h"
 
+#include <QDeadlineTimer>
 #include <QTcpSocket>
 
 #include <chrono>
+#include <limits>
 
 // The service's end of one client connection: a blocking socket in the
 // session's own thread, read as a DataSnap message stream. Waits are cut
@@ -18,9 +20,16 @@ public:
     explicit ServerSocket(qintptr descriptor);
 
     void write(const QByteArray &bytes);
+    // The next message may take at most limit bytes; more throws
+    // DbxProtocolError before anything is allocated for it.
+    void startMessage(std::int64_t limit);
+    // Reading past the deadline throws ConnectionClosed, however busy the
+    // peer is; QDeadlineTimer::Forever lifts it.
+    void setDeadline(QDeadlineTimer deadline, QString reason);
     void close();
     // "host:port" of the client, for the log.
     QString peer() const;
+    QHostAddress peerAddress() const { return m_socket.peerAddress(); }
 
     char peek() override;
     char next() override;
@@ -32,10 +41,15 @@ public:
 
 private:
     void fill();
+    void spend(std::int64_t count) const;
     void checkStopping() const;
 
     QTcpSocket m_socket;
     QByteArray m_buffer;
     qsizetype m_bufferPosition = 0;
     std::int64_t m_position = 0;
+    std::int64_t m_messageStart = 0;
+    std::int64_t m_messageLimit = std::numeric_limits<std::int64_t>::max();
+    QDeadlineTimer m_deadline{QDeadlineTimer::Forever};
+    QString m_deadlineReason;
 };

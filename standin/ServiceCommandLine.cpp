@@ -8,8 +8,10 @@
 #include "HttpServer.h"
 #include "ServiceDatabase.h"
 #include "SystemClock.h"
+#include "UploadLog.h"
 
 #include <QCommandLineParser>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 #include <utility>
@@ -26,7 +28,9 @@ const QString Usage = u"usage: zlkw-backup-service --data DIR [--listen HOST:POR
                       u"       zlkw-backup-service --data DIR --add-account NAME PASSWORD --limit MB "
                       u"--client-name TEXT [--expires YYYY-MM-DD]\n"
                       u"       zlkw-backup-service --data DIR --list-accounts\n"
-                      u"       zlkw-backup-service --data DIR --remove-account NAME"_s;
+                      u"       zlkw-backup-service --data DIR --remove-account NAME\n"
+                      u"       zlkw-backup-service --data DIR --list-uploads NAME\n"
+                      u"       zlkw-backup-service --data DIR --export NAME FILE TO-DIR"_s;
 
 const QCommandLineOption DataOption(u"data"_s, u"The service's data directory."_s, u"DIR"_s);
 const QCommandLineOption ListenOption(u"listen"_s, u"Address to listen on; port 0 picks a free one."_s, u"HOST:PORT"_s,
@@ -39,6 +43,8 @@ const QCommandLineOption ClientNameOption(u"client-name"_s, u"Customer name show
 const QCommandLineOption ExpiresOption(u"expires"_s, u"Last day the account may sign in."_s, u"YYYY-MM-DD"_s);
 const QCommandLineOption ListOption(u"list-accounts"_s, u"List the accounts."_s);
 const QCommandLineOption RemoveOption(u"remove-account"_s, u"Remove an account."_s, u"NAME"_s);
+const QCommandLineOption ListUploadsOption(u"list-uploads"_s, u"List an account's stored archives."_s, u"NAME"_s);
+const QCommandLineOption ExportOption(u"export"_s, u"Copy one of an account's archives out."_s, u"NAME"_s);
 
 // Text the account record can carry: representable in the code page and
 // within the field's width.
@@ -100,8 +106,9 @@ int ServiceCommandLine::run(const QStringList &arguments)
 {
     QCommandLineParser parser;
     parser.addOptions({DataOption, ListenOption, HttpOption, AddOption, LimitOption, ClientNameOption, ExpiresOption,
-                       ListOption, RemoveOption});
+                       ListOption, RemoveOption, ListUploadsOption, ExportOption});
     parser.addPositionalArgument(u"PASSWORD"_s, u"The new account's password (with --add-account)."_s);
+    parser.addPositionalArgument(u"FILE TO-DIR"_s, u"The archive and where it goes (with --export)."_s);
     if (!parser.parse(arguments))
         return usageError(parser.errorText());
     try {
@@ -113,9 +120,12 @@ int ServiceCommandLine::run(const QStringList &arguments)
 
 int ServiceCommandLine::dispatch(const QCommandLineParser &parser)
 {
-    const int modes = int{parser.isSet(AddOption)} + int{parser.isSet(ListOption)} + int{parser.isSet(RemoveOption)};
+    int modes = 0;
+    for (const QCommandLineOption &mode : {AddOption, ListOption, RemoveOption, ListUploadsOption, ExportOption})
+        modes += parser.isSet(mode) ? 1 : 0;
     const qsizetype positionals = parser.positionalArguments().size();
-    if (!parser.isSet(DataOption) || modes > 1 || positionals != (parser.isSet(AddOption) ? 1 : 0))
+    const qsizetype expected = parser.isSet(AddOption) ? 1 : parser.isSet(ExportOption) ? 2 : 0;
+    if (!parser.isSet(DataOption) || modes > 1 || positionals != expected)
         return usageError(u"wrong arguments"_s);
     const ServiceConfig config = ServiceConfig::load(parser.value(DataOption));
     if (parser.isSet(AddOption))
@@ -124,6 +134,12 @@ int ServiceCommandLine::dispatch(const QCommandLineParser &parser)
         return listAccounts(config);
     if (parser.isSet(RemoveOption))
         return removeAccount(config, parser.value(RemoveOption));
+    if (parser.isSet(ListUploadsOption))
+        return listUploads(config, parser.value(ListUploadsOption));
+    if (parser.isSet(ExportOption)) {
+        return exportArchive(config, parser.value(ExportOption), parser.positionalArguments().at(0),
+                             parser.positionalArguments().at(1));
+    }
     return serve(config, parser.value(ListenOption),
                  parser.isSet(HttpOption) ? std::optional(parser.value(HttpOption)) : std::nullopt);
 }
@@ -189,6 +205,37 @@ int ServiceCommandLine::removeAccount(const ServiceConfig &config, const QString
     ServiceDatabase database(config.databasePath());
     if (!AccountStore(database).remove(name))
         return fail(u"No account named "_s + name);
+    return 0;
+}
+
+// The archives as the log records them, newest first: file name, bytes on
+// disk (or "missing"), the time it was stored, the remark.
+int ServiceCommandLine::listUploads(const ServiceConfig &config, const QString &name)
+{
+    ServiceDatabase database(config.databasePath());
+    const std::optional<Account> account = AccountStore(database).find(name);
+    if (!account)
+        return fail(u"No account named "_s + name);
+    for (const UploadLogEntry &entry : UploadLog(database).entriesOf(account->name)) {
+        const QFileInfo file(entry.serverPath);
+        m_out << file.fileName() << u'\t' << (file.isFile() ? QString::number(file.size()) : u"missing"_s) << u'\t'
+              << entry.date.toString(u"yyyy-MM-dd HH:mm:ss"_s) << u'\t' << entry.remark << u'\n';
+    }
+    m_out.flush();
+    return 0;
+}
+
+int ServiceCommandLine::exportArchive(const ServiceConfig &config, const QString &name, const QString &fileName,
+                                      const QString &directory)
+{
+    std::optional<Account> account;
+    {
+        ServiceDatabase database(config.databasePath());
+        account = AccountStore(database).find(name);
+    }
+    if (!account)
+        return fail(u"No account named "_s + name);
+    m_out << ArchiveStore(config.archiveDirectory()).exportTo(account->name, fileName, directory) << Qt::endl;
     return 0;
 }
 

@@ -14,6 +14,8 @@ struct ServiceConfig;
 //   --data DIR --add-account NAME PASSWORD --limit MB --client-name TEXT [--expires YYYY-MM-DD]
 //   --data DIR --list-accounts
 //   --data DIR --remove-account NAME
+//   --data DIR --list-uploads NAME
+//   --data DIR --export NAME FILE TO-DIR
 class ServiceCommandLine
 {
 public:
@@ -32,6 +34,9 @@ private:
     int addAccount(const ServiceConfig &config, const QCommandLineParser &parser);
     int listAccounts(const ServiceConfig &config);
     int removeAccount(const ServiceConfig &config, const QString &name);
+    int listUploads(const ServiceConfig &config, const QString &name);
+    int exportArchive(const ServiceConfig &config, const QString &name, const QString &fileName,
+                      const QString &directory);
     int fail(const QString &message);
     int usageError(const QString &message);
 

@@ -2,6 +2,7 @@
 
 #include "Exception.h"
 #include "IniFile.h"
+#include "PrivateFiles.h"
 
 #include <QDir>
 
@@ -25,11 +26,15 @@ QString ServiceConfig::downloadDirectory() const
 ServiceConfig ServiceConfig::load(const QString &dataDirectory)
 {
     const QString directory = QDir::cleanPath(QDir(dataDirectory).absolutePath());
-    if (!QDir().mkpath(directory))
+    if (!PrivateFiles::makeDirectory(directory))
         throw Exception(u"Cannot create the data directory "_s + directory);
     const IniFile ini(QDir(directory).filePath(u"service.ini"_s));
     // The defaults are the credentials and key the client is built with.
-    return {directory, ini.readString(u"DataSnap"_s, u"User_Name"_s, u"C3E19F0D62B7A854"_s),
-            ini.readString(u"DataSnap"_s, u"Password"_s, u"5C03F1A2E9B84D76C21E0F9A3B7D6E58"_s),
-            ini.readString(u"Cipher"_s, u"Key"_s, u"quilt"_s)};
+    ServiceConfig config{directory, ini.readString(u"DataSnap"_s, u"User_Name"_s, u"C3E19F0D62B7A854"_s),
+                         ini.readString(u"DataSnap"_s, u"Password"_s, u"5C03F1A2E9B84D76C21E0F9A3B7D6E58"_s),
+                         ini.readString(u"Cipher"_s, u"Key"_s, u"quilt"_s)};
+    const int deadline = ini.readInteger(u"Limits"_s, u"SignInDeadline"_s, 0);
+    if (deadline > 0)
+        config.signInDeadline = std::chrono::milliseconds(deadline);
+    return config;
 }

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <chrono>
+
 // Everything a service instance keeps lies under one data directory, so a
 // test or a demo owns a whole service by owning a directory. service.ini
 // there may override the secrets the service accepts.
@@ -13,6 +15,8 @@ struct ServiceConfig
     QString dataSnapPassword;
     // The key of the string cipher the client applies to its login password.
     QString cipherKey;
+    // How long a connection may take to sign in ([Limits] SignInDeadline, ms).
+    std::chrono::milliseconds signInDeadline{30000};
 
     QString databasePath() const;
     QString archiveDirectory() const;

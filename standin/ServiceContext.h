@@ -2,6 +2,7 @@
 
 #include "ServiceClock.h"
 #include "ServiceConfig.h"
+#include "SignInThrottle.h"
 
 #include <QMutex>
 
@@ -15,4 +16,5 @@ struct ServiceContext
     // Makes an upload's quota check, stored file and log row one step, so
     // that two connections cannot both take the day's last upload.
     QMutex uploadLock;
+    SignInThrottle signInThrottle;
 };

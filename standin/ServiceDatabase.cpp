@@ -1,6 +1,7 @@
 #include "ServiceDatabase.h"
 
 #include "Exception.h"
+#include "PrivateFiles.h"
 
 #include <QSqlError>
 
@@ -61,6 +62,10 @@ const char *const Tables[] = {
 ServiceDatabase::ServiceDatabase(const QString &path)
     : m_connectionName(u"zlkw-standin-"_s + QString::number(++connectionCount))
 {
+    // SQLite would make the file with the umask's mode, and its journals
+    // take the file's own.
+    if (!PrivateFiles::makeFile(path))
+        throw Exception(u"Cannot create the service database "_s + path);
     m_database = QSqlDatabase::addDatabase(u"QSQLITE"_s, m_connectionName);
     m_database.setDatabaseName(path);
     m_database.setConnectOptions(u"QSQLITE_BUSY_TIMEOUT=10000"_s);

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "ConnectionStanding.h"
+
 #include <QThread>
+
+#include <memory>
 
 struct ServiceContext;
 
@@ -9,7 +13,7 @@ struct ServiceContext;
 class SessionThread final : public QThread
 {
 public:
-    SessionThread(ServiceContext &context, qintptr descriptor);
+    SessionThread(ServiceContext &context, qintptr descriptor, std::shared_ptr<ConnectionStanding> standing);
 
 protected:
     void run() override;
@@ -17,4 +21,5 @@ protected:
 private:
     ServiceContext &m_context;
     qintptr m_descriptor;
+    std::shared_ptr<ConnectionStanding> m_standing;
 };

@@ -27,7 +27,11 @@ bool TClientRule::CheckUser(const QString &aUser, const QString &aPassword, cons
         return false;
     }
     // The password first, so that a wrong one learns nothing of the expiry.
-    if (!account->password.matches(aPassword)) {
+    SignInThrottle &throttle = m_scope.context.signInThrottle;
+    throttle.admit(account->name, m_scope.session.peer);
+    const bool matches = account->password.matches(aPassword);
+    throttle.settle(account->name, m_scope.session.peer, matches);
+    if (!matches) {
         oMessage = u"密码错误，请重新设置登录密码"_s;
         oRemainDay = WrongPassword;
         return false;

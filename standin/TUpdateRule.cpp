@@ -22,6 +22,11 @@ QString megabytes(std::int64_t currency)
     return QString::number(static_cast<double>(currency) / CurrencyScale, 'f', 2);
 }
 
+QString tooLarge(const Account &account)
+{
+    return u"文件大小超过账户的上传上限（"_s + megabytes(account.limitSize) + u"MB）"_s;
+}
+
 } // namespace
 
 TUpdateRule::TUpdateRule(MethodScope scope)
@@ -51,6 +56,19 @@ bool TUpdateRule::UpdateFile(const QByteArray &aFileData)
     return true;
 }
 
+std::int64_t TUpdateRule::admitUpload(std::int64_t announcedBytes)
+{
+    std::optional<Account> account;
+    if (!m_scope.session.signedInAccount.isEmpty())
+        account = AccountStore(m_scope.database).find(m_scope.session.signedInAccount);
+    if (!account)
+        throw Exception(u"未登录或用户不符"_s);
+    const std::int64_t allowed = account->limitSize * BytesPerMegabyte / CurrencyScale + PacketAllowance;
+    if (announcedBytes > allowed)
+        throw Exception(tooLarge(*account));
+    return allowed;
+}
+
 Account TUpdateRule::signedInAccount(const ReceivedUpload &upload)
 {
     m_scope.session.require(upload.userName);
@@ -66,7 +84,7 @@ void TUpdateRule::checkQuota(const Account &account, const ReceivedUpload &uploa
     if (UploadLog(m_scope.database).countOn(account.name, today).total >= DailyUploads)
         throw Exception(u"今天已上传"_s + QString::number(DailyUploads) + u"次，不能再上传"_s);
     if (exceedsLimit(upload.file.size(), account.limitSize))
-        throw Exception(u"文件大小超过账户的上传上限（"_s + megabytes(account.limitSize) + u"MB）"_s);
+        throw Exception(tooLarge(account));
 }
 
 void TUpdateRule::record(const Account &account, const ReceivedUpload &upload, const QString &storedPath)

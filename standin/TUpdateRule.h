@@ -22,11 +22,20 @@ public:
     // aFileData is the upload table's Delta. Every refusal throws
     // Exception with the text the client shows; nothing is stored then.
     bool UpdateFile(const QByteArray &aFileData);
+    // Before the upload's packet is pulled from the client: refuses
+    // (Exception) a connection that has not signed in and a packet the
+    // account could never store, so that neither costs the service its
+    // memory. Returns the most the packet may hold.
+    std::int64_t admitUpload(std::int64_t announcedBytes);
 
     // The client's own test: megabytes rounded to four places (half to
     // even) above the limit. Comparing exactly instead would refuse an
     // archive the client had just found small enough.
     static bool exceedsLimit(std::int64_t bytes, std::int64_t limitSize);
+
+    // What a packet holds beside the archive: its other fields, the
+    // metadata, the change log's row status.
+    static constexpr std::int64_t PacketAllowance = 1024 * 1024;
 
 private:
     Account signedInAccount(const ReceivedUpload &upload);

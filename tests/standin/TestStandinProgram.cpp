@@ -2,7 +2,10 @@
 #include "HostDirectory.h"
 #include "HttpTestClient.h"
 #include "ScriptedClient.h"
+#include "ServiceProcess.h"
+#include "ShopSession.h"
 
+#include <QDir>
 #include <QProcess>
 #include <QRegularExpression>
 
@@ -52,6 +55,54 @@ TEST(StandinProgram, AddsListsAndRemovesAccounts)
     EXPECT_EQ(again.err, u"zlkw-backup-service: No account named shop01\n"_s);
 }
 
+// Support staff's view of an account: its stored archives, and one
+// copied out, equal to what is stored, never over a file already there.
+TEST(StandinProgram, ListsAndExportsAnAccountsArchives)
+{
+    const QByteArray first = ShopSession::archiveBytes(300'000, 1);
+    const QByteArray second = ShopSession::archiveBytes(40'000, 2);
+    ServiceProcess service;
+    ASSERT_EQ(ShopSession::upload(service.port(), u"SHOP_20261211.7z"_s, first), ShopSession::storedReply());
+    ASSERT_EQ(ShopSession::upload(service.port(), u"SHOP_20261212.7z"_s, second), ShopSession::storedReply());
+    service.stop();
+    const QString data = service.dataPath();
+
+    const ServiceRun listed = runService({u"--data"_s, data, u"--list-uploads"_s, u"SHOP01"_s});
+    EXPECT_EQ(listed.exitCode, 0) << listed.err.toStdString();
+    const QRegularExpression row(u"^(\\S+)\t(\\d+)\t2026-12-\\d\\d \\d\\d:\\d\\d:\\d\\d\t$"_s);
+    const QStringList rows = listed.out.split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(rows.size(), 2) << listed.out.toStdString();
+    EXPECT_EQ(row.match(rows[0]).capturedTexts().mid(1), (QStringList{u"SHOP_20261212.7z"_s, u"40000"_s}));
+    EXPECT_EQ(row.match(rows[1]).capturedTexts().mid(1), (QStringList{u"SHOP_20261211.7z"_s, u"300000"_s}));
+
+    const HostDirectory out;
+    const ServiceRun exported
+        = runService({u"--data"_s, data, u"--export"_s, u"shop01"_s, u"SHOP_20261211.7z"_s, out.path()});
+    EXPECT_EQ(exported.exitCode, 0) << exported.err.toStdString();
+    EXPECT_EQ(exported.out, out.filePath(u"SHOP_20261211.7z"_s) + u'\n');
+    EXPECT_TRUE(out.read(u"SHOP_20261211.7z"_s) == first);
+
+    struct Refusal
+    {
+        QStringList arguments;
+        QString message;
+    };
+    for (const Refusal &c : {
+             Refusal{{u"--list-uploads"_s, u"nobody"_s}, u"No account named nobody"_s},
+             Refusal{{u"--export"_s, u"nobody"_s, u"SHOP_20261211.7z"_s, out.path()}, u"No account named nobody"_s},
+             Refusal{{u"--export"_s, u"shop01"_s, u"SHOP_19991231.7z"_s, out.path()},
+                     u"No archive SHOP_19991231.7z of shop01"_s},
+             Refusal{{u"--export"_s, u"shop01"_s, u"../service.db"_s, out.path()}, u"Not a file name: ../service.db"_s},
+             Refusal{{u"--export"_s, u"shop01"_s, u"SHOP_20261211.7z"_s, out.path()},
+                     out.filePath(u"SHOP_20261211.7z"_s) + u" exists already"_s},
+         }) {
+        const ServiceRun run = runService(QStringList{u"--data"_s, data} + c.arguments);
+        EXPECT_EQ(run.exitCode, 1) << c.arguments.join(u' ').toStdString();
+        EXPECT_EQ(run.err, u"zlkw-backup-service: "_s + c.message + u'\n');
+    }
+    EXPECT_EQ(QDir(out.path()).entryList(QDir::Files | QDir::Hidden), QStringList{u"SHOP_20261211.7z"_s});
+}
+
 TEST(StandinProgram, RefusesWrongArguments)
 {
     const HostDirectory dir;
@@ -63,6 +114,8 @@ TEST(StandinProgram, RefusesWrongArguments)
              QStringList{u"--data"_s, data, u"--list-accounts"_s, u"--remove-account"_s, u"x"_s},
              QStringList{u"--data"_s, data, u"--frobnicate"_s},
              QStringList{u"--data"_s, data, u"extra"_s},
+             QStringList{u"--data"_s, data, u"--export"_s, u"shop01"_s, u"a.7z"_s},
+             QStringList{u"--data"_s, data, u"--list-uploads"_s, u"shop01"_s, u"--list-accounts"_s},
              account,
              account + QStringList{u"--limit"_s, u"1.234"_s, u"--client-name"_s, u"x"_s},
              account + QStringList{u"--limit"_s, u"5"_s, u"--client-name"_s, u"x"_s, u"--expires"_s, u"31.1.2027"_s},

@@ -1,0 +1,78 @@
+#include "ServiceProcess.h"
+
+#include "Account.h"
+
+#include <QFile>
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QString program()
+{
+    return QStringLiteral(ZLKW_BACKUP_SERVICE_BINARY);
+}
+
+} // namespace
+
+ServiceProcess::ServiceProcess(const QString &serviceIni)
+{
+    if (!serviceIni.isEmpty())
+        m_directory.writeUtf8(u"data/service.ini"_s, serviceIni);
+    addAccount(QString::fromLatin1(AccountName), QString::fromLatin1(AccountPassword));
+    m_process.start(program(), {u"--data"_s, dataPath(), u"--listen"_s, u"127.0.0.1:0"_s});
+    EXPECT_TRUE(m_process.waitForReadyRead(10000));
+    const QString line = QString::fromUtf8(m_process.readLine());
+    const QRegularExpressionMatch match = QRegularExpression(u"^listening on 127\\.0\\.0\\.1:(\\d+),"_s).match(line);
+    EXPECT_TRUE(match.hasMatch()) << line.toStdString();
+    m_port = static_cast<quint16>(match.captured(1).toUInt());
+}
+
+ServiceProcess::~ServiceProcess()
+{
+    if (m_process.state() != QProcess::NotRunning)
+        stop();
+}
+
+void ServiceProcess::addAccount(const QString &name, const QString &password)
+{
+    QProcess add;
+    add.start(program(),
+              {u"--data"_s, dataPath(), u"--add-account"_s, name, password, u"--limit"_s, u"50"_s, u"--client-name"_s,
+               u"张三超市"_s});
+    EXPECT_TRUE(add.waitForFinished(30000) && add.exitCode() == 0) << add.readAllStandardError().toStdString();
+}
+
+QString ServiceProcess::dataPath(const QString &name) const
+{
+    return m_directory.filePath(u"data/"_s + name);
+}
+
+QString ServiceProcess::cipherText(const QString &account, const QString &password)
+{
+    return Account::loginCipherText(account, password, u"quilt"_s);
+}
+
+std::int64_t ServiceProcess::peakResidentKiB() const
+{
+    constexpr QByteArrayView field = "VmHWM:";
+    QFile status(u"/proc/%1/status"_s.arg(m_process.processId()));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith(field))
+            return line.mid(field.size()).trimmed().split(' ').front().toLongLong();
+    }
+    return -1;
+}
+
+QString ServiceProcess::stop()
+{
+    m_process.terminate();
+    EXPECT_TRUE(m_process.waitForFinished(20000));
+    EXPECT_EQ(m_process.exitCode(), 0);
+    return QString::fromUtf8(m_process.readAllStandardError());
+}

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "HostDirectory.h"
+
+#include <QProcess>
+#include <QString>
+
+#include <cstdint>
+
+// The real zlkw-backup-service in a child process, on a free port of
+// 127.0.0.1, with a data directory of its own and one account, shop01
+// (password secret, limit 50 MB): what a test measures is the program a
+// shop would run, memory and all.
+class ServiceProcess
+{
+public:
+    // serviceIni is written to the data directory's service.ini first.
+    explicit ServiceProcess(const QString &serviceIni = {});
+    ~ServiceProcess();
+
+    // Another account (limit 50 MB) beside shop01, as support staff add it.
+    void addAccount(const QString &name, const QString &password);
+
+    quint16 port() const { return m_port; }
+    QString dataPath(const QString &name = {}) const;
+    // The login's cipher text as the client sends it to CheckUser.
+    static QString cipherText(const QString &account, const QString &password);
+
+    // From /proc: the peak of the resident set so far, in KiB.
+    std::int64_t peakResidentKiB() const;
+    // Ends the service and returns what it wrote on standard error.
+    QString stop();
+
+    static constexpr const char *AccountName = "shop01";
+    static constexpr const char *AccountPassword = "secret";
+
+private:
+    HostDirectory m_directory;
+    QProcess m_process;
+    quint16 m_port = 0;
+};

@@ -1,0 +1,76 @@
+#include "ShopSession.h"
+
+#include "DbxJsonWriter.h"
+#include "DbxRow.h"
+#include "DbxVariant.h"
+#include "Exception.h"
+#include "ScriptedClient.h"
+#include "ServiceProcess.h"
+#include "UploadDelta.h"
+
+using namespace Qt::StringLiterals;
+
+namespace ShopSession {
+
+QByteArray checkUserRow(const QString &password, const QString &account)
+{
+    DbxRowWriter row;
+    row.addString(account);
+    row.addString(ServiceProcess::cipherText(account, password));
+    row.addString(u"HD-01"_s);
+    for (int out = 0; out < 4; ++out)
+        row.addNull();
+    return row.bytes();
+}
+
+QByteArray uploadExecute(std::int64_t handle, const QByteArray &stream)
+{
+    DbxRowWriter row;
+    row.addStream(stream.left(30'717), true);
+    row.addNull();
+    return ScriptedClient::request(
+        "execute",
+        {DbxJson(DbxJson::Object{{u"handle"_s, DbxJson(DbxJson::Array{DbxJson(handle)})}}),
+         DbxJson(DbxJson::Object{{u"data"_s, DbxJson(DbxJson::Data{row.bytes().size(), row.bytes()})}})});
+}
+
+QByteArray archiveBytes(qsizetype size, int seed)
+{
+    QByteArray bytes(size, '\0');
+    for (qsizetype i = 0; i < size; ++i)
+        bytes[i] = static_cast<char>((i * 7 + seed) % 251);
+    return bytes;
+}
+
+QString upload(quint16 port, const QString &fileName, const QByteArray &archive)
+{
+    try {
+        ScriptedClient client(port);
+        client.open();
+        const std::int64_t checkUser = client.prepare(u"TClientRule.CheckUser"_s);
+        if (!ScriptedClient::resultRow(client.execute(checkUser, checkUserRow(u"secret"_s))).endsWith('\x60'))
+            return u"sign-in refused"_s;
+        const std::int64_t handle = client.prepare(u"TUpdateRule.UpdateFile"_s);
+        const QByteArray stream = DbxVariant::fromByteArray(
+            UploadDelta(QString::fromLatin1(ServiceProcess::AccountName), fileName, archive).packet());
+        client.send(uploadExecute(handle, stream));
+        qsizetype sent = 30'717;
+        QByteArray message = client.readRaw();
+        while (message.startsWith("{\"more_blob\"")) {
+            const QByteArray piece = stream.mid(sent, 1024 * 1024);
+            sent += piece.size();
+            client.send(DbxJsonWriter::chunk(piece, sent == stream.size()));
+            message = client.readRaw();
+        }
+        return QString::fromLatin1(message.toHex());
+    } catch (const Exception &error) {
+        return error.message();
+    }
+}
+
+QString storedReply()
+{
+    return QString::fromLatin1(QByteArray("{\"result\":[{\"rows\":[0]},{\"data\":[2,\xC0\x60]}]}").toHex());
+}
+
+} // namespace ShopSession

@@ -1,0 +1,374 @@
+// The real service under attack from 127.0.0.x: each hostile peer of the
+// table does its worst, bounded in count and time, while a shop signs in
+// and uploads from 127.0.0.1. The service must keep its memory, serve the
+// shop, and lose nothing.
+#include "DbxJsonWriter.h"
+#include "DbxRow.h"
+#include "DbxVariant.h"
+#include "ScriptedClient.h"
+#include "ServiceProcess.h"
+#include "ShopSession.h"
+#include "UploadDelta.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTcpSocket>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <thread>
+#include <vector>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QByteArray Handshake(5, '\x05');
+const QByteArray PublicConnect
+    = ScriptedClient::request("connect",
+                              {DbxJson(DbxJson::Object{{u"User_Name"_s, DbxJson("C3E19F0D62B7A854")},
+                                                       {u"Password"_s, DbxJson("5C03F1A2E9B84D76C21E0F9A3B7D6E58")}})});
+
+// A raw connection from a chosen loopback address (the whole of 127/8
+// reaches the service), so that one test can play several hosts.
+class Peer
+{
+public:
+    Peer(int host, quint16 port)
+    {
+        m_socket.bind(QHostAddress(u"127.0.0.%1"_s.arg(host)), 0);
+        m_socket.connectToHost(QHostAddress::LocalHost, port);
+        m_socket.waitForConnected(5000);
+    }
+
+    bool connected() const { return m_socket.state() == QAbstractSocket::ConnectedState; }
+
+    void send(const QByteArray &bytes)
+    {
+        if (!connected())
+            return;
+        m_socket.write(bytes);
+        while (m_socket.bytesToWrite() > 0 && m_socket.waitForBytesWritten(1000)) { }
+    }
+
+    // What has arrived within the time, without waiting for more once something has.
+    QByteArray read(int milliseconds = 5000)
+    {
+        if (m_socket.bytesAvailable() == 0)
+            m_socket.waitForReadyRead(milliseconds);
+        return m_socket.readAll();
+    }
+
+    // True once the service has closed or reset the connection.
+    bool closedWithin(int milliseconds)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < milliseconds) {
+            if (m_socket.state() != QAbstractSocket::ConnectedState)
+                return true;
+            m_socket.waitForReadyRead(100);
+            m_socket.readAll();
+        }
+        return m_socket.state() != QAbstractSocket::ConnectedState;
+    }
+
+private:
+    QTcpSocket m_socket;
+};
+
+using Peers = std::vector<std::unique_ptr<Peer>>;
+
+Peers connectPeers(quint16 port, int hosts, int perHost)
+{
+    Peers peers;
+    for (int host = 0; host < hosts; ++host) {
+        for (int i = 0; i < perHost; ++i)
+            peers.push_back(std::make_unique<Peer>(2 + host, port));
+    }
+    return peers;
+}
+
+using ShopSession::archiveBytes;
+using ShopSession::checkUserRow;
+using ShopSession::uploadExecute;
+
+const QString Stored = ShopSession::storedReply();
+
+// AddressSanitizer keeps freed memory in quarantine, so a sanitized
+// service's peak tells nothing of what it holds.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool MemoryTells = false;
+#elif defined(__has_feature)
+constexpr bool MemoryTells = !__has_feature(address_sanitizer);
+#else
+constexpr bool MemoryTells = true;
+#endif
+
+struct HostilePeer
+{
+    const char *name;
+    int hosts;
+    int perHost;
+    // What each peer does once connected; it must not take long.
+    std::function<void(Peer &)> act;
+};
+
+void PrintTo(const HostilePeer &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+// The start of a data block that would take 16 MiB, and 4 MiB of it.
+void dataBlockBeforeConnect(Peer &peer)
+{
+    peer.send(Handshake);
+    peer.read(1000);
+    peer.send("{\"method\":\"connect\",\"params\":[{\"data\":[16777216," + QByteArray(4 * 1024 * 1024, 'x'));
+}
+
+void prepareUpload(Peer &peer)
+{
+    peer.send(Handshake);
+    peer.read(1000);
+    peer.send(PublicConnect);
+    peer.read(1000);
+    peer.send(ScriptedClient::request(
+        "prepare", {DbxJson(-1), DbxJson(false), DbxJson("DataSnap.ServerMethod"), DbxJson("TUpdateRule.UpdateFile")}));
+    peer.read(1000);
+}
+
+// An upload stream that announces 512 MiB.
+QByteArray hugeStream()
+{
+    QByteArray stream = DbxVariant::fromByteArray(QByteArray(64 * 1024, 'y'));
+    stream.replace(1, 8, QByteArray::fromHex("0000002000000000"));
+    return stream;
+}
+
+// The public credentials, then an upload of 512 MiB without a sign-in,
+// its chunks pushed as if they had been asked for.
+void uploadWithoutSignIn(Peer &peer)
+{
+    prepareUpload(peer);
+    peer.send(uploadExecute(0, hugeStream()));
+    for (int chunk = 0; chunk < 8; ++chunk)
+        peer.send(DbxJsonWriter::chunk(QByteArray(1024 * 1024, 'z'), false));
+}
+
+// Connected and silent.
+void idle(Peer &)
+{
+}
+
+class HostilePeers : public ::testing::TestWithParam<HostilePeer>
+{
+};
+
+TEST_P(HostilePeers, CostLittleAndLeaveTheShopsServed)
+{
+    const HostilePeer &c = GetParam();
+    ServiceProcess service;
+    // Warm: one shop's upload has run before the attack.
+    ASSERT_EQ(ShopSession::upload(service.port(), u"before.7z"_s, archiveBytes(200'000, 1)), Stored);
+    const std::int64_t before = service.peakResidentKiB();
+
+    Peers peers = connectPeers(service.port(), c.hosts, c.perHost);
+    for (const auto &peer : peers) {
+        if (peer->connected())
+            c.act(*peer);
+    }
+    const QByteArray archive = archiveBytes(3 * 1024 * 1024, 2);
+    EXPECT_EQ(ShopSession::upload(service.port(), u"during.7z"_s, archive), Stored) << "the shop was not served";
+
+    if (MemoryTells) {
+        EXPECT_LT(service.peakResidentKiB() - before, 32 * 1024) << "KiB grown under the attack";
+    }
+    QFile stored(service.dataPath(u"archives/shop01/during.7z"_s));
+    ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(stored.readAll() == archive);
+    peers.clear();
+    service.stop();
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, HostilePeers,
+                         ::testing::Values(HostilePeer{"data_blocks_before_connect", 4, 16, dataBlockBeforeConnect},
+                                           HostilePeer{"uploads_without_sign_in", 4, 4, uploadWithoutSignIn},
+                                           HostilePeer{"idle_from_one_host", 1, 48, idle},
+                                           HostilePeer{"idle_from_five_hosts_filling_the_house", 5, 32, idle}),
+                         [](const auto &test) { return std::string(test.param.name); });
+
+// Refused before the stream is read: the reply is the method's refusal,
+// no more_blob is asked for, and the connection stays in step.
+TEST(HostilePeer, UploadsRefusedBeforeTheirStreamIsRead)
+{
+    struct Case
+    {
+        const char *name;
+        bool signIn;
+        QByteArray stream;
+        QString refusal;
+    };
+    const QByteArray sixtyMegabytes = [] {
+        QByteArray stream = DbxVariant::fromByteArray(QByteArray(64 * 1024, 'y'));
+        stream.replace(1, 8, QByteArray::fromHex("0000C00300000000")); // 60 MiB
+        return stream;
+    }();
+    ServiceProcess service;
+    for (const Case &c : {Case{"not signed in", false, hugeStream(), u"Remote error: 未登录或用户不符"_s},
+                          Case{"beyond the account's limit", true, sixtyMegabytes,
+                               u"Remote error: 文件大小超过账户的上传上限（50.00MB）"_s}}) {
+        ScriptedClient client(service.port());
+        client.open();
+        if (c.signIn) {
+            const std::int64_t checkUser = client.prepare(u"TClientRule.CheckUser"_s);
+            ASSERT_TRUE(
+                ScriptedClient::resultRow(client.execute(checkUser, checkUserRow(u"secret"_s))).endsWith('\x60'));
+        }
+        const std::int64_t handle = client.prepare(u"TUpdateRule.UpdateFile"_s);
+        client.send(uploadExecute(handle, c.stream));
+        EXPECT_EQ(ScriptedClient::errorText(client.readMessage()), c.refusal) << c.name;
+        const std::int64_t clock = client.prepare(u"TClientRule.GetCurDateTime"_s);
+        EXPECT_FALSE(ScriptedClient::resultRow(client.execute(clock, QByteArray(1, '\xC0'))).isEmpty()) << c.name;
+    }
+    EXPECT_FALSE(QFile::exists(service.dataPath(u"archives/shop01"_s)));
+}
+
+// A peer that never signs in is put out after the sign-in deadline, even
+// one that keeps sending a byte now and then; a shop that signed in stays.
+TEST(HostilePeer, PutOutWhenTheyDoNotSignInInTime)
+{
+    ServiceProcess service(u"[Limits]\nSignInDeadline=2000\n"_s);
+    ScriptedClient shop(service.port());
+    shop.open();
+    const std::int64_t checkUser = shop.prepare(u"TClientRule.CheckUser"_s);
+    ASSERT_TRUE(ScriptedClient::resultRow(shop.execute(checkUser, checkUserRow(u"secret"_s))).endsWith('\x60'));
+
+    Peer silent(2, service.port());
+    Peer trickling(3, service.port());
+    trickling.send(Handshake);
+    QElapsedTimer clock;
+    clock.start();
+    for (int i = 0; i < 40 && trickling.connected(); ++i) {
+        trickling.send(PublicConnect.mid(i, 1));
+        trickling.closedWithin(200);
+    }
+    EXPECT_FALSE(trickling.connected()) << "still served after " << clock.elapsed() << " ms";
+    EXPECT_LT(clock.elapsed(), 6000);
+    EXPECT_TRUE(silent.closedWithin(3000));
+
+    const std::int64_t time = shop.prepare(u"TClientRule.GetCurDateTime"_s);
+    EXPECT_FALSE(ScriptedClient::resultRow(shop.execute(time, QByteArray(1, '\xC0'))).isEmpty());
+}
+
+// One host holds at most 32 connections that have not signed in; the rest
+// are closed at once.
+TEST(HostilePeer, HoldsFewConnectionsFromOneHost)
+{
+    ServiceProcess service;
+    Peers peers = connectPeers(service.port(), 1, 40);
+    int closed = 0;
+    for (const auto &peer : peers)
+        closed += peer->closedWithin(100) ? 1 : 0;
+    EXPECT_EQ(closed, 8);
+}
+
+// A key with a line feed in it cannot forge a line of the service's log.
+TEST(HostilePeer, CannotForgeALineOfTheLog)
+{
+    ServiceProcess service;
+    ScriptedClient client(service.port());
+    client.open();
+    const std::int64_t checkUser = client.prepare(u"TClientRule.CheckUser"_s);
+    ASSERT_TRUE(ScriptedClient::resultRow(client.execute(checkUser, checkUserRow(u"secret"_s))).endsWith('\x60'));
+    const std::int64_t handle = client.prepare(u"TUpdateRule.UpdateFile"_s);
+    client.send(uploadExecute(
+        handle, DbxVariant::fromByteArray(UploadDelta(u"shop01"_s, u"a.7z"_s, archiveBytes(100'000, 3)).packet())));
+    ASSERT_TRUE(client.readRaw().startsWith("{\"more_blob\""));
+    client.send("{\"x\\u000Azlkw-backup-service: shop01 uploaded\":[1]}");
+    EXPECT_TRUE(client.closedByService());
+
+    const QStringList lines = service.stop().split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_TRUE(lines.front().contains(u"\\nzlkw-backup-service: shop01 uploaded"_s)) << lines.front().toStdString();
+}
+
+// Sixteen connections from one host guess at an account's password as fast
+// as the service answers: after a few attempts they take turns at growing
+// intervals, so the service derives few keys, and a shop from elsewhere
+// signs in as ever.
+TEST(HostilePeer, GuessingPasswordsIsSlowedDown)
+{
+    ServiceProcess service;
+    service.addAccount(u"shop02"_s, u"another"_s);
+    std::atomic<bool> stop{false};
+    std::atomic<int> attempts{0};
+    std::vector<std::thread> guessers;
+    for (int i = 0; i < 16; ++i) {
+        guessers.emplace_back([&service, &stop, &attempts] {
+            Peer peer(2, service.port());
+            peer.send(Handshake);
+            peer.read(1000);
+            peer.send(PublicConnect);
+            peer.read(1000);
+            peer.send(ScriptedClient::request(
+                "prepare",
+                {DbxJson(-1), DbxJson(false), DbxJson("DataSnap.ServerMethod"), DbxJson("TClientRule.CheckUser")}));
+            const QByteArray prepared = peer.read(1000);
+            const qsizetype at = prepared.indexOf("\"handle\":[") + 10;
+            const std::int64_t handle = prepared.mid(at, prepared.indexOf(']', at) - at).toLongLong();
+            const QByteArray guessRow = checkUserRow(u"guess"_s, u"shop02"_s);
+            const QByteArray guess = ScriptedClient::request(
+                "execute",
+                {DbxJson(DbxJson::Object{{u"handle"_s, DbxJson(DbxJson::Array{DbxJson(handle)})}}),
+                 DbxJson(DbxJson::Object{{u"data"_s, DbxJson(DbxJson::Data{guessRow.size(), guessRow})}})});
+            bool waiting = false;
+            while (!stop && peer.connected()) {
+                if (!waiting)
+                    peer.send(guess);
+                waiting = !peer.read(200).contains("\"result\"");
+                attempts += waiting ? 0 : 1;
+            }
+        });
+    }
+    QThread::msleep(1000);
+    QElapsedTimer signIn;
+    signIn.start();
+    ScriptedClient shop(service.port());
+    shop.open();
+    const std::int64_t checkUser = shop.prepare(u"TClientRule.CheckUser"_s);
+    EXPECT_TRUE(ScriptedClient::resultRow(shop.execute(checkUser, checkUserRow(u"secret"_s))).endsWith('\x60'));
+    const qint64 shopMs = signIn.elapsed();
+    QThread::msleep(3000);
+    stop = true;
+    for (std::thread &guesser : guessers)
+        guesser.join();
+    // Unchecked, the sixteen get through dozens in these four seconds.
+    EXPECT_LE(attempts.load(), 12);
+    std::printf("the shop signed in in %lld ms among %d guesses\n", static_cast<long long>(shopMs), attempts.load());
+}
+
+// The password digests, the published addresses and the archives are
+// the service account's alone.
+TEST(HostilePeer, FindsTheServicesDataClosed)
+{
+    ServiceProcess service;
+    ASSERT_EQ(ShopSession::upload(service.port(), u"a.7z"_s, archiveBytes(100'000, 4)), Stored);
+    const auto mode = [&service](const QString &name) {
+        return QFile::permissions(service.dataPath(name)) & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser);
+    };
+    const QFileDevice::Permissions folder = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+    const QFileDevice::Permissions file = QFile::ReadOwner | QFile::WriteOwner;
+    EXPECT_EQ(mode({}), folder);
+    EXPECT_EQ(mode(u"service.db"_s), file);
+    EXPECT_EQ(mode(u"archives"_s), folder);
+    EXPECT_EQ(mode(u"archives/shop01"_s), folder);
+    EXPECT_EQ(mode(u"archives/shop01/a.7z"_s), file);
+}
+
+} // namespace
