@@ -24,6 +24,10 @@ public:
     // Qt binds a null QString as SQL NULL; the text columns hold '' instead.
     static QVariant text(const QString &value);
 
+    // Times are local wall-clock time as text of fixed width, so that text
+    // order is date order.
+    static const QString TimeFormat;
+
 private:
     void createTables();
     void release();

@@ -44,6 +44,11 @@ public:
     static constexpr std::int64_t MaxMessageBeforeSignIn = 64 * 1024;
 
 private:
+    // TDBXErrorCodes of the Delphi server's answers.
+    static constexpr int NoError = 0;
+    static constexpr int ServiceError = 5;
+    static constexpr int MethodNotFound = 0x69;
+
     // The rest of a return stream the client has yet to pull.
     struct PendingStream
     {

@@ -15,10 +15,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// TDBXErrorCodes and the texts of the Delphi server.
-constexpr int NoError = 0;
-constexpr int ServiceError = 5;
-constexpr int MethodNotFound = 0x69;
+// The texts of the Delphi server.
 const QString AuthenticationRejected
     = u"Remote error: Authentication manager rejected user credentials. This may due to invalid combination of DS "
       u"user name and password"_s;

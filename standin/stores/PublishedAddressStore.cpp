@@ -4,13 +4,6 @@
 
 using namespace Qt::StringLiterals;
 
-namespace {
-
-// Local wall-clock time, as in the upload log.
-const QString DateFormat = u"yyyy-MM-ddTHH:mm:ss.zzz"_s;
-
-} // namespace
-
 PublishedAddressStore::PublishedAddressStore(ServiceDatabase &database)
     : m_database(database)
 {
@@ -23,7 +16,7 @@ void PublishedAddressStore::publish(const QString &account, const PublishedAddre
     query.addBindValue(account);
     query.addBindValue(ServiceDatabase::text(entry.address));
     query.addBindValue(ServiceDatabase::text(entry.file));
-    query.addBindValue(entry.publishedAt.toString(DateFormat));
+    query.addBindValue(entry.publishedAt.toString(ServiceDatabase::TimeFormat));
     ServiceDatabase::run(query);
 }
 
@@ -36,5 +29,5 @@ std::optional<PublishedAddress> PublishedAddressStore::find(const QString &accou
     if (!query.next())
         return std::nullopt;
     return PublishedAddress{query.value(0).toString(), query.value(1).toString(),
-                            QDateTime::fromString(query.value(2).toString(), DateFormat)};
+                            QDateTime::fromString(query.value(2).toString(), ServiceDatabase::TimeFormat)};
 }

@@ -14,8 +14,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr int ServiceError = 5;
-
 // A method's refusal of a stream before it is pulled: answered like any
 // other refusal, and the connection stays, since the client waits for the
 // next request and has nothing more in flight.

@@ -59,6 +59,8 @@ const char *const Tables[] = {
 
 } // namespace
 
+const QString ServiceDatabase::TimeFormat = u"yyyy-MM-ddTHH:mm:ss.zzz"_s;
+
 ServiceDatabase::ServiceDatabase(const QString &path)
     : m_connectionName(u"zlkw-standin-"_s + QString::number(++connectionCount))
 {

@@ -11,15 +11,12 @@ const QString UploadLog::ManualType = u"手动上传"_s;
 
 namespace {
 
-// Fixed width, so that text order is date order.
-const QString DateFormat = u"yyyy-MM-ddTHH:mm:ss.zzz"_s;
-
 const QString Columns = u"F_AUTOID, F_DATE, F_USERNAME, F_MOVETEL, F_CLIENTNAME, F_CLIENTPATH, F_SERVERPATH, "
                         u"F_TYPE, F_FILESIZE, F_REMARK, F_IP"_s;
 
 UploadLogEntry entryAt(const QSqlQuery &query)
 {
-    return {query.value(0).toLongLong(), QDateTime::fromString(query.value(1).toString(), DateFormat),
+    return {query.value(0).toLongLong(), QDateTime::fromString(query.value(1).toString(), ServiceDatabase::TimeFormat),
             query.value(2).toString(),   query.value(3).toString(),
             query.value(4).toString(),   query.value(5).toString(),
             query.value(6).toString(),   query.value(7).toString(),
@@ -39,11 +36,12 @@ std::int64_t UploadLog::insert(const UploadLogEntry &entry)
     QSqlQuery query = m_database.prepare(u"INSERT INTO upload_log (F_DATE, F_USERNAME, F_MOVETEL, F_CLIENTNAME, "
                                          u"F_CLIENTPATH, F_SERVERPATH, F_TYPE, F_FILESIZE, F_REMARK, F_IP) "
                                          u"VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s);
-    for (const QVariant &value : {QVariant(entry.date.toString(DateFormat)), ServiceDatabase::text(entry.userName),
-                                  ServiceDatabase::text(entry.moveTel), ServiceDatabase::text(entry.clientName),
-                                  ServiceDatabase::text(entry.clientPath), ServiceDatabase::text(entry.serverPath),
-                                  ServiceDatabase::text(entry.type), QVariant(entry.fileSize),
-                                  ServiceDatabase::text(entry.remark), ServiceDatabase::text(entry.ip)})
+    for (const QVariant &value :
+         {QVariant(entry.date.toString(ServiceDatabase::TimeFormat)), ServiceDatabase::text(entry.userName),
+          ServiceDatabase::text(entry.moveTel), ServiceDatabase::text(entry.clientName),
+          ServiceDatabase::text(entry.clientPath), ServiceDatabase::text(entry.serverPath),
+          ServiceDatabase::text(entry.type), QVariant(entry.fileSize), ServiceDatabase::text(entry.remark),
+          ServiceDatabase::text(entry.ip)})
         query.addBindValue(value);
     ServiceDatabase::run(query);
     return query.lastInsertId().toLongLong();
