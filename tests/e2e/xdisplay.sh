@@ -39,10 +39,13 @@ start_display() {
 }
 
 # A window manager, for what only a window manager does: iconify, close box.
+# Ready once openbox runs its startup command, when it manages the screen:
+# its _NET_SUPPORTING_WM_CHECK comes earlier, and a window mapped in between
+# was once left unmanaged (mapped, without WM_STATE), so nothing iconified it.
 start_window_manager() {
-    openbox >/dev/null 2>&1 &
+    openbox --startup "touch $work/wm-ready" >/dev/null 2>&1 &
     pids+=($!)
-    wait_for 10 xprop -root _NET_SUPPORTING_WM_CHECK || fail "no window manager"
+    wait_for 10 test -e "$work/wm-ready" || fail "no window manager"
 }
 
 # The stand-in service with the demo account, and a shop directory in
