@@ -4,9 +4,15 @@
 
 namespace {
 
-std::int64_t statusValue(const QByteArray &key)
+QString procFile(std::int64_t pid, const char *name)
 {
-    QFile status(QStringLiteral("/proc/self/status"));
+    const QString process = pid == 0 ? QStringLiteral("self") : QString::number(pid);
+    return QStringLiteral("/proc/") + process + u'/' + QLatin1StringView(name);
+}
+
+std::int64_t statusValue(std::int64_t pid, const QByteArray &key)
+{
+    QFile status(procFile(pid, "status"));
     if (!status.open(QIODevice::ReadOnly))
         return -1;
     for (const QByteArray &line : status.readAll().split('\n')) {
@@ -20,19 +26,19 @@ std::int64_t statusValue(const QByteArray &key)
 
 namespace ProcessMemory {
 
-std::int64_t residentKb()
+std::int64_t residentKb(std::int64_t pid)
 {
-    return statusValue("VmRSS:");
+    return statusValue(pid, "VmRSS:");
 }
 
-std::int64_t peakResidentKb()
+std::int64_t peakResidentKb(std::int64_t pid)
 {
-    return statusValue("VmHWM:");
+    return statusValue(pid, "VmHWM:");
 }
 
-void resetPeak()
+void resetPeak(std::int64_t pid)
 {
-    QFile clearRefs(QStringLiteral("/proc/self/clear_refs"));
+    QFile clearRefs(procFile(pid, "clear_refs"));
     if (clearRefs.open(QIODevice::WriteOnly))
         clearRefs.write("5");
 }

@@ -1,11 +1,15 @@
-// Sends one large archive with UpdateFile to the stand-in service on
-// loopback and compares the throughput with a plain TCP copy of the same
-// bytes, measured in the same run; reports the client's peak memory above
-// its idle level. Prints figures, asserts nothing.
+// Uploads archives with UpdateFile to the stand-in service on loopback and
+// compares the throughput with a plain TCP copy of the same bytes stored
+// to disk, measured in the same run: one archive at each size given, then
+// many shops uploading at the same moment. Reports the client's and the
+// service's peak memory above their idle levels and checks that every
+// archive was stored byte for byte. Prints figures, asserts nothing.
 //
-//   upload_bench [megabytes]   (default 200)
+//   upload_bench [megabytes ...] [--shops COUNT MEGABYTES]
+//   (default: 50 200 --shops 20 50)
 
 #include "DbxConnection.h"
+#include "Exception.h"
 #include "ProcessMemory.h"
 #include "ServiceAddress.h"
 #include "StreamSource.h"
@@ -16,12 +20,15 @@
 #include "UploadRecord.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -29,6 +36,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <barrier>
 #include <cstdio>
 #include <thread>
 
@@ -36,7 +44,29 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString Standin = QStringLiteral(ZLKW_STANDIN_BINARY);
+struct Options
+{
+    QList<qint64> sizes{50, 200};
+    int shops = 20;
+    qint64 shopMegabytes = 50;
+};
+
+Options parse(const QStringList &arguments)
+{
+    Options options;
+    QList<qint64> sizes;
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        if (arguments[i] == u"--shops"_s && i + 2 < arguments.size()) {
+            options.shops = arguments[++i].toInt();
+            options.shopMegabytes = arguments[++i].toLongLong();
+        } else {
+            sizes.append(arguments[i].toLongLong());
+        }
+    }
+    if (!sizes.isEmpty())
+        options.sizes = sizes;
+    return options;
+}
 
 void writeRandomFile(const QString &path, qint64 size)
 {
@@ -49,73 +79,300 @@ void writeRandomFile(const QString &path, qint64 size)
     }
 }
 
-// The baselines: the file's bytes over a plain loopback TCP connection to
-// a sink that discards them, or that stores them in a file and flushes it
-// to disk before it closes, as an upload must end.
-double plainCopySeconds(const QString &path, const QString &storeAs)
+QByteArray sha256Of(const QString &path)
 {
-    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ::bind(listener, reinterpret_cast<sockaddr *>(&address), length);
-    ::listen(listener, 1);
-    ::getsockname(listener, reinterpret_cast<sockaddr *>(&address), &length);
-    std::thread sink([listener, storeAs] {
-        const int socket = ::accept(listener, nullptr, nullptr);
-        QFile stored(storeAs);
-        if (!storeAs.isEmpty())
+    QFile file(path);
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!file.open(QIODevice::ReadOnly) || !hash.addData(&file))
+        return {};
+    return hash.result();
+}
+
+// The baseline: each file's bytes over a plain loopback TCP connection of
+// its own to a sink that stores them in a file and flushes it to disk
+// before it closes, as an upload must end; all files at the same moment.
+double plainStoredCopySeconds(const QStringList &paths, const QString &storeIn)
+{
+    struct Pair
+    {
+        int listener;
+        sockaddr_in address;
+    };
+    std::vector<Pair> pairs(static_cast<std::size_t>(paths.size()));
+    std::vector<std::thread> sinks;
+    for (std::size_t i = 0; i < pairs.size(); ++i) {
+        Pair &pair = pairs[i];
+        pair.listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        pair.address = {};
+        pair.address.sin_family = AF_INET;
+        pair.address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof pair.address;
+        ::bind(pair.listener, reinterpret_cast<sockaddr *>(&pair.address), length);
+        ::listen(pair.listener, 1);
+        ::getsockname(pair.listener, reinterpret_cast<sockaddr *>(&pair.address), &length);
+        const QString storeAs = QDir(storeIn).filePath(u"copy-"_s + QString::number(i));
+        sinks.emplace_back([listener = pair.listener, storeAs] {
+            const int socket = ::accept(listener, nullptr, nullptr);
+            QFile stored(storeAs);
             stored.open(QIODevice::WriteOnly);
-        char buffer[256 * 1024];
-        ssize_t got = 0;
-        while ((got = ::recv(socket, buffer, sizeof buffer, 0)) > 0) {
-            if (stored.isOpen())
-                stored.write(buffer, got);
-        }
-        if (stored.isOpen()) {
+            std::vector<char> buffer(256 * 1024);
+            ssize_t got = 0;
+            while ((got = ::recv(socket, buffer.data(), buffer.size(), 0)) > 0)
+                stored.write(buffer.data(), got);
             stored.flush();
             ::fsync(stored.handle());
             stored.close();
             QFile::remove(storeAs);
-        }
-        ::close(socket);
-    });
+            ::close(socket);
+        });
+    }
 
     QElapsedTimer elapsed;
     elapsed.start();
-    const int socket = ::socket(AF_INET, SOCK_STREAM, 0);
-    const int on = 1;
-    ::setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-    ::connect(socket, reinterpret_cast<sockaddr *>(&address), length);
-    QFile file(path);
-    file.open(QIODevice::ReadOnly);
-    QByteArray chunk;
-    while (!(chunk = file.read(256 * 1024)).isEmpty()) {
-        for (qsizetype sent = 0; sent < chunk.size();)
-            sent += ::send(socket, chunk.constData() + sent, static_cast<size_t>(chunk.size() - sent), 0);
+    std::vector<std::thread> senders;
+    for (std::size_t i = 0; i < pairs.size(); ++i) {
+        senders.emplace_back([&pair = pairs[i], path = paths[static_cast<qsizetype>(i)]] {
+            const int socket = ::socket(AF_INET, SOCK_STREAM, 0);
+            const int on = 1;
+            ::setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+            ::connect(socket, reinterpret_cast<const sockaddr *>(&pair.address), sizeof pair.address);
+            QFile file(path);
+            file.open(QIODevice::ReadOnly);
+            QByteArray chunk;
+            while (!(chunk = file.read(256 * 1024)).isEmpty()) {
+                for (qsizetype sent = 0; sent < chunk.size();)
+                    sent += ::send(socket, chunk.constData() + sent, static_cast<size_t>(chunk.size() - sent), 0);
+            }
+            ::shutdown(socket, SHUT_WR);
+            char c = 0;
+            ::recv(socket, &c, 1, 0); // the sink closes once it has stored everything
+            ::close(socket);
+        });
     }
-    ::shutdown(socket, SHUT_WR);
-    char c = 0;
-    ::recv(socket, &c, 1, 0); // the sink closes once it has read everything
+    for (std::thread &sender : senders)
+        sender.join();
     const double seconds = static_cast<double>(elapsed.nsecsElapsed()) / 1e9;
-    ::close(socket);
-    sink.join();
-    ::close(listener);
+    for (std::thread &sink : sinks)
+        sink.join();
+    for (const Pair &pair : pairs)
+        ::close(pair.listener);
     return seconds;
 }
 
-quint16 startStandin(QProcess &service, const QString &data)
+class StandinService
 {
-    QProcess::execute(Standin,
-                      {u"--data"_s, data, u"--add-account"_s, u"bench"_s, u"secret"_s, u"--limit"_s, u"100000"_s,
-                       u"--client-name"_s, u"bench"_s});
-    service.start(Standin, {u"--data"_s, data, u"--listen"_s, u"127.0.0.1:0"_s});
-    QByteArray line;
-    while (!line.contains('\n') && service.waitForReadyRead(30000))
-        line += service.readAllStandardOutput();
-    static const QRegularExpression listening(u"listening on [^:]+:(\\d+),"_s);
-    return static_cast<quint16>(listening.match(QString::fromUtf8(line)).captured(1).toUInt());
+public:
+    explicit StandinService(QString data)
+        : m_data(std::move(data))
+    {
+    }
+    ~StandinService()
+    {
+        m_process.terminate();
+        m_process.waitForFinished();
+    }
+
+    void addAccount(const QString &name) const
+    {
+        QProcess::execute(program(),
+                          {u"--data"_s, m_data, u"--add-account"_s, name, u"secret"_s, u"--limit"_s, u"100000"_s,
+                           u"--client-name"_s, name});
+    }
+    quint16 start()
+    {
+        m_process.start(program(), {u"--data"_s, m_data, u"--listen"_s, u"127.0.0.1:0"_s});
+        QByteArray line;
+        while (!line.contains('\n') && m_process.waitForReadyRead(30000))
+            line += m_process.readAllStandardOutput();
+        static const QRegularExpression listening(u"listening on [^:]+:(\\d+),"_s);
+        return static_cast<quint16>(listening.match(QString::fromUtf8(line)).captured(1).toUInt());
+    }
+    qint64 pid() const { return m_process.processId(); }
+    QString storedPath(const QString &account, const QString &fileName) const
+    {
+        return m_data + u"/archives/"_s + account + u'/' + fileName;
+    }
+    int loggedUploads(const QString &account) const
+    {
+        QProcess list;
+        list.start(program(), {u"--data"_s, m_data, u"--list-uploads"_s, account});
+        list.waitForFinished();
+        return static_cast<int>(list.readAllStandardOutput().count('\n'));
+    }
+
+private:
+    static QString program() { return QStringLiteral(ZLKW_STANDIN_BINARY); }
+
+    QString m_data;
+    QProcess m_process;
+};
+
+// One shop: its own connection, signed in, ready to send its archive.
+class Shop
+{
+public:
+    Shop(quint16 port, QString account, QString archive)
+        : m_account(std::move(account))
+        , m_archive(std::move(archive))
+        , m_settings(QDir::tempPath() + u"/zlkw-bench-"_s + m_account)
+        , m_connection(ServiceAddress{u"127.0.0.1"_s, QString::number(port)}.connectionSettings(m_settings))
+    {
+        QString message;
+        int status = 0;
+        QDateTime date;
+        TClientRuleClient(&m_connection)
+            .CheckUser(m_account, TQivSystem().PowerEncry(u"secret"_s + m_account, u"quilt"_s), m_account, message,
+                       status, date);
+    }
+
+    bool upload(const QString &fileName)
+    {
+        UploadRecord record;
+        record.userName = m_account;
+        record.archivePath = m_archive;
+        record.fileName = fileName;
+        record.uploadType = u"手动上传"_s;
+        const auto stream = record.deltaStream();
+        return TUpdateRuleClient(&m_connection).UpdateFile(*stream);
+    }
+
+private:
+    QString m_account;
+    QString m_archive;
+    TAppInfo m_settings;
+    DbxConnection m_connection;
+};
+
+double megabytesPerSecond(double megabytes, double seconds)
+{
+    return megabytes / seconds;
+}
+
+double seconds(const QElapsedTimer &elapsed)
+{
+    return static_cast<double>(elapsed.nsecsElapsed()) / 1e9;
+}
+
+double mbOf(std::int64_t kb)
+{
+    return static_cast<double>(kb) / 1024.0;
+}
+
+// The best of Tries runs, for the baseline and the upload alike: the disk's
+// flush times vary from run to run on shared machines.
+constexpr int Tries = 3; // also the uploads an account may make in a day
+
+void oneArchive(StandinService &service, quint16 port, const QString &work, qint64 megabytes)
+{
+    const QString account = u"single"_s + QString::number(megabytes);
+    const QString archive = QDir(work).filePath(account + u".bin"_s);
+    writeRandomFile(archive, megabytes * 1024 * 1024);
+    const QByteArray digest = sha256Of(archive);
+    Shop shop(port, account, archive);
+    double storedSeconds = 1e9;
+    double uploadSeconds = 1e9;
+    std::int64_t peakKb = 0;
+    std::int64_t servicePeakKb = 0;
+    std::int64_t idleKb = 0;
+    std::int64_t serviceIdleKb = 0;
+    bool stored = true;
+    bool equal = true;
+    for (int attempt = 0; attempt < Tries; ++attempt) {
+        storedSeconds = std::min(storedSeconds, plainStoredCopySeconds({archive}, work));
+        ProcessMemory::resetPeak();
+        ProcessMemory::resetPeak(service.pid());
+        idleKb = ProcessMemory::residentKb();
+        serviceIdleKb = ProcessMemory::residentKb(service.pid());
+        const QString fileName = account + u'-' + QString::number(attempt) + u".7z"_s;
+        QElapsedTimer elapsed;
+        elapsed.start();
+        stored = shop.upload(fileName) && stored;
+        uploadSeconds = std::min(uploadSeconds, seconds(elapsed));
+        peakKb = std::max(peakKb, ProcessMemory::peakResidentKb() - idleKb);
+        servicePeakKb = std::max(servicePeakKb, ProcessMemory::peakResidentKb(service.pid()) - serviceIdleKb);
+        equal = equal && digest == sha256Of(service.storedPath(account, fileName));
+    }
+    QFile::remove(archive);
+
+    const double mb = static_cast<double>(megabytes);
+    std::printf("\none archive of %lld MB (best of %d)\n", static_cast<long long>(megabytes), Tries);
+    std::printf("  plain copy, stored          %.2f s  %.1f MB/s  (written and flushed to disk)\n", storedSeconds,
+                megabytesPerSecond(mb, storedSeconds));
+    std::printf("  UpdateFile to the stand-in  %.2f s  %.1f MB/s  (stored: %s, equal: %s)\n", uploadSeconds,
+                megabytesPerSecond(mb, uploadSeconds), stored ? "yes" : "no", equal ? "yes" : "no");
+    std::printf("  throughput ratio            %.2f of the stored copy (goal: at least 0.5)\n",
+                storedSeconds / uploadSeconds);
+    std::printf("  service peak above idle     %.1f MB  (idle %.1f MB; goal: under 64 MB)\n", mbOf(servicePeakKb),
+                mbOf(serviceIdleKb));
+    std::printf("  client peak above idle      %.1f MB  (idle %.1f MB; goal: under 32 MB)\n", mbOf(peakKb),
+                mbOf(idleKb));
+}
+
+void manyShops(StandinService &service, quint16 port, const QString &work, int count, qint64 megabytes)
+{
+    QStringList accounts;
+    QStringList archives;
+    for (int i = 0; i < count; ++i) {
+        accounts.append(u"shop"_s + QString::number(i + 1));
+        archives.append(QDir(work).filePath(accounts.back() + u".bin"_s));
+        writeRandomFile(archives.back(), megabytes * 1024 * 1024);
+    }
+    const double storedSeconds = plainStoredCopySeconds(archives, work);
+
+    std::vector<std::unique_ptr<Shop>> shops(static_cast<std::size_t>(count));
+    std::vector<char> stored(static_cast<std::size_t>(count), 0);
+    std::barrier start(count + 1);
+    std::barrier signedIn(count + 1);
+    std::vector<std::unique_ptr<QThread>> threads;
+    for (int i = 0; i < count; ++i) {
+        threads.emplace_back(QThread::create([&, i] {
+            const auto index = static_cast<std::size_t>(i);
+            try {
+                shops[index] = std::make_unique<Shop>(port, accounts[i], archives[i]);
+            } catch (const Exception &error) {
+                std::printf("  %s could not sign in: %s\n", qPrintable(accounts[i]), qPrintable(error.message()));
+            }
+            signedIn.arrive_and_wait();
+            start.arrive_and_wait();
+            try {
+                stored[index] = shops[index] && shops[index]->upload(accounts[i] + u".7z"_s);
+            } catch (const Exception &error) {
+                std::printf("  %s failed: %s\n", qPrintable(accounts[i]), qPrintable(error.message()));
+            }
+            shops[index].reset(); // the connection belongs to this thread
+        }));
+        threads.back()->start();
+    }
+    signedIn.arrive_and_wait();
+    ProcessMemory::resetPeak(service.pid());
+    const std::int64_t serviceIdleKb = ProcessMemory::residentKb(service.pid());
+    QElapsedTimer elapsed;
+    elapsed.start();
+    start.arrive_and_wait();
+    for (const auto &thread : threads)
+        thread->wait();
+    const double uploadSeconds = seconds(elapsed);
+    const std::int64_t servicePeakKb = ProcessMemory::peakResidentKb(service.pid()) - serviceIdleKb;
+
+    int storedCount = 0;
+    int equalCount = 0;
+    int logged = 0;
+    for (int i = 0; i < count; ++i) {
+        storedCount += stored[static_cast<std::size_t>(i)] ? 1 : 0;
+        equalCount += sha256Of(archives[i]) == sha256Of(service.storedPath(accounts[i], accounts[i] + u".7z"_s));
+        logged += service.loggedUploads(accounts[i]) == 1 ? 1 : 0;
+        QFile::remove(archives[i]);
+    }
+
+    const double mb = static_cast<double>(megabytes * count);
+    std::printf("\n%d shops uploading %lld MB each at the same moment\n", count, static_cast<long long>(megabytes));
+    std::printf("  plain copies, stored        %.2f s  %.1f MB/s in all\n", storedSeconds,
+                megabytesPerSecond(mb, storedSeconds));
+    std::printf("  UpdateFile to the stand-in  %.2f s  %.1f MB/s in all\n", uploadSeconds,
+                megabytesPerSecond(mb, uploadSeconds));
+    std::printf("  throughput ratio            %.2f of the stored copies\n", storedSeconds / uploadSeconds);
+    std::printf("  stored %d, equal by SHA-256 %d, one log row %d, of %d\n", storedCount, equalCount, logged, count);
+    std::printf("  service peak above idle     %.1f MB  (idle %.1f MB)\n", mbOf(servicePeakKb), mbOf(serviceIdleKb));
 }
 
 } // namespace
@@ -123,64 +380,18 @@ quint16 startStandin(QProcess &service, const QString &data)
 int main(int argc, char *argv[])
 {
     QCoreApplication application(argc, argv);
-    const qint64 megabytes = argc > 1 ? QByteArray(argv[1]).toLongLong() : 200;
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    const Options options = parse(application.arguments());
     QTemporaryDir work;
-    const QString archive = work.filePath(u"archive.7z"_s);
-    writeRandomFile(archive, megabytes * 1024 * 1024);
-
-    QProcess service;
-    const quint16 port = startStandin(service, work.filePath(u"data"_s));
-    const TAppInfo settings(work.filePath(u"zlkw"_s));
-    DbxConnection connection(ServiceAddress{u"127.0.0.1"_s, QString::number(port)}.connectionSettings(settings));
-    QString message;
-    int status = 0;
-    QDateTime date;
-    TClientRuleClient(&connection)
-        .CheckUser(u"bench"_s, TQivSystem().PowerEncry(u"secretbench"_s, u"quilt"_s), u"bench"_s, message, status,
-                   date);
-
-    const double plainSeconds = plainCopySeconds(archive, {});
-    const double storedSeconds = plainCopySeconds(archive, work.filePath(u"data/copy.bin"_s));
-
-    UploadRecord record;
-    record.userName = u"bench"_s;
-    record.archivePath = archive;
-    record.fileName = u"bench.7z"_s;
-    record.uploadType = u"手动上传"_s;
-    ProcessMemory::resetPeak();
-    const std::int64_t idleKb = ProcessMemory::residentKb();
-    QElapsedTimer elapsed;
-    elapsed.start();
-    const auto stream = record.deltaStream();
-    const bool stored = TUpdateRuleClient(&connection).UpdateFile(*stream);
-    const double uploadSeconds = static_cast<double>(elapsed.nsecsElapsed()) / 1e9;
-    const std::int64_t peakKb = ProcessMemory::peakResidentKb();
-
-    // For scale: what holding the archive in memory whole would cost.
-    ProcessMemory::resetPeak();
-    const std::int64_t beforeReadKb = ProcessMemory::residentKb();
-    {
-        QFile whole(archive);
-        whole.open(QIODevice::ReadOnly);
-        const QByteArray bytes = whole.readAll();
-    }
-    const std::int64_t wholeKb = ProcessMemory::peakResidentKb() - beforeReadKb;
-
-    const double mb = static_cast<double>(megabytes);
-    std::printf("archive                      %lld MB\n", static_cast<long long>(megabytes));
-    std::printf("plain loopback TCP copy      %.2f s  %.1f MB/s  (received and dropped)\n", plainSeconds,
-                mb / plainSeconds);
-    std::printf("plain copy, stored           %.2f s  %.1f MB/s  (written and flushed to disk)\n", storedSeconds,
-                mb / storedSeconds);
-    std::printf("UpdateFile to the stand-in   %.2f s  %.1f MB/s  (stored: %s)\n", uploadSeconds, mb / uploadSeconds,
-                stored ? "yes" : "no");
-    std::printf("throughput ratio             %.2f of the stored copy (goal: at least 0.5), %.2f of the dropped one\n",
-                storedSeconds / uploadSeconds, plainSeconds / uploadSeconds);
-    std::printf("client peak above idle       %.1f MB  (idle %.1f MB; goal: under 32 MB)\n",
-                static_cast<double>(peakKb - idleKb) / 1024.0, static_cast<double>(idleKb) / 1024.0);
-    std::printf("reading the archive whole    %.1f MB above idle, for comparison\n",
-                static_cast<double>(wholeKb) / 1024.0);
-    service.terminate();
-    service.waitForFinished();
+    StandinService service(work.filePath(u"data"_s));
+    for (const qint64 megabytes : options.sizes)
+        service.addAccount(u"single"_s + QString::number(megabytes));
+    for (int i = 0; i < options.shops; ++i)
+        service.addAccount(u"shop"_s + QString::number(i + 1));
+    const quint16 port = service.start();
+    for (const qint64 megabytes : options.sizes)
+        oneArchive(service, port, work.path(), megabytes);
+    if (options.shops > 0)
+        manyShops(service, port, work.path(), options.shops, options.shopMegabytes);
     return 0;
 }

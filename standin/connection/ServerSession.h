@@ -70,7 +70,8 @@ private:
     void execute(const DbxJson::Array &params);
     MethodValues readArguments(const ServerMethod &method, const QByteArray &row);
     MethodValue argument(const ServerMethod &method, std::size_t ordinal, const DbxField &field);
-    void pullStream(const ServerMethod &method, int ordinal, QByteArray &stream);
+    MethodValue receivePacket(const ServerMethod &method, int ordinal, const QByteArray &firstSegment, bool inParts);
+    DbxJson::Data pullChunk(int ordinal);
     QByteArray resultRow(std::int64_t handle, const ServerMethod &method, const MethodValues &values);
     void moreBlob(const DbxJson::Array &params);
 

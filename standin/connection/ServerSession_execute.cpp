@@ -3,12 +3,9 @@
 #include "DbxProtocolError.h"
 #include "DbxRow.h"
 #include "DbxVariant.h"
+#include "IncomingPacket.h"
 #include "ServerMethod.h"
 #include "ServerSession.h"
-
-#include <QtEndian>
-
-#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -141,48 +138,43 @@ MethodValue ServerSession::argument(const ServerMethod &method, std::size_t ordi
         return scalarArgument(type, field);
     if (field.kind != DbxField::Kind::Tiny && field.kind != DbxField::Kind::Big)
         throw DbxProtocolError(u"Malformed variant parameter"_s);
-    QByteArray stream = field.payload;
-    if (field.kind == DbxField::Kind::Big && field.positive)
-        pullStream(method, static_cast<int>(ordinal), stream);
-    return DbxVariant::toByteArray(stream).value_or(QByteArray());
+    const bool inParts = field.kind == DbxField::Kind::Big && field.positive;
+    if (method.receivePacket)
+        return receivePacket(method, static_cast<int>(ordinal), field.payload, inParts);
+    if (inParts)
+        throw DbxProtocolError(method.name + u" takes no stream in parts"_s);
+    return DbxVariant::toByteArray(field.payload).value_or(QByteArray());
 }
 
-// The rest of an in-parameter stream: one {"more_blob":…} request per
-// chunk, until the client marks a chunk as its last (count ≤ 0). A byte
-// array announces its full length up front: the method admits it (or not)
-// before anything more is read, and the stream is allocated once.
-void ServerSession::pullStream(const ServerMethod &method, int ordinal, QByteArray &stream)
+// The method reads the packet while the client sends it: one
+// {"more_blob":…} request per chunk, as far as the method reads. A method
+// that refuses the packet does so before the rest is pulled.
+MethodValue ServerSession::receivePacket(const ServerMethod &method, int ordinal, const QByteArray &firstSegment,
+                                         bool inParts)
 {
-    std::int64_t announced = -1;
-    if (stream.size() >= DbxVariant::ByteArrayHeaderLength && stream[0] == DbxWire::VariantByteArray)
-        announced = qFromLittleEndian<std::int64_t>(stream.constData() + 1);
-    if (!method.admitStream)
-        throw DbxProtocolError(method.name + u" takes no stream in parts"_s);
-    std::int64_t limit = 0;
+    IncomingPacket packet(firstSegment, inParts, MaxStreamLength, [this, ordinal] { return pullChunk(ordinal); });
+    MethodValue value;
     try {
-        limit = std::min(method.admitStream(MethodScope{m_context, m_database, m_state}, announced), MaxStreamLength);
+        value = method.receivePacket(MethodScope{m_context, m_database, m_state}, packet);
     } catch (const DbxProtocolError &) {
         throw;
     } catch (const Exception &refusal) {
         throw StreamRefused(refusal.message());
     }
-    if (announced > 0 && announced <= limit)
-        stream.reserve(DbxVariant::ByteArrayHeaderLength + announced);
-    while (true) {
-        // [row buffer handle, blob handle, row, ordinal, row handle]
-        send(DbxJsonWriter::write(DbxJson(
-            DbxJson::Object{{u"more_blob"_s, DbxJson(DbxJson::Array{-1, DbxJson(++m_blobRequests), 0, ordinal, 0})}})));
-        const DbxJson reply = DbxJsonReader(m_socket).readMessage();
-        const DbxJson *data = reply.member(u"data"_s);
-        if (reply.firstKey() != u"data"_s || !data)
-            throw DbxProtocolError(u"Expected a data chunk, got \""_s + reply.firstKey() + u'"');
-        const DbxJson::Data &chunk = data->toData();
-        if (stream.size() + chunk.bytes.size() > limit + DbxVariant::ByteArrayHeaderLength)
-            throw DbxProtocolError(u"A stream parameter larger than "_s + QString::number(limit) + u" bytes"_s);
-        stream += chunk.bytes;
-        if (chunk.count <= 0)
-            return;
-    }
+    packet.finish();
+    return value;
+}
+
+DbxJson::Data ServerSession::pullChunk(int ordinal)
+{
+    // [row buffer handle, blob handle, row, ordinal, row handle]
+    send(DbxJsonWriter::write(DbxJson(
+        DbxJson::Object{{u"more_blob"_s, DbxJson(DbxJson::Array{-1, DbxJson(++m_blobRequests), 0, ordinal, 0})}})));
+    const DbxJson reply = DbxJsonReader(m_socket).readMessage();
+    const DbxJson *data = reply.member(u"data"_s);
+    if (reply.firstKey() != u"data"_s || !data)
+        throw DbxProtocolError(u"Expected a data chunk, got \""_s + reply.firstKey() + u'"');
+    return data->toData();
 }
 
 // In-parameters go back null; a stream longer than the inline segment

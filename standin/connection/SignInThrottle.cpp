@@ -26,12 +26,12 @@ SignInThrottle::SignInThrottle()
 
 void SignInThrottle::admit(const QString &account, const QHostAddress &host)
 {
-    const std::int64_t turn = reserveTurn(account.toCaseFolded(), host);
-    while (m_clock.elapsed() < turn) {
+    const QString key = account.toCaseFolded();
+    const std::int64_t notBefore = accountTurn(key);
+    while (!tryTakeTurn(key, host, notBefore)) {
         if (QThread::currentThread()->isInterruptionRequested())
             throw ConnectionClosed(u"the service is stopping"_s);
-        const std::int64_t slice = ServerSocket::WaitSlice.count();
-        QThread::msleep(static_cast<unsigned long>(std::min<std::int64_t>(turn - m_clock.elapsed(), slice)));
+        QThread::msleep(static_cast<unsigned long>(ServerSocket::WaitSlice.count()));
     }
 }
 
@@ -39,37 +39,50 @@ void SignInThrottle::settle(const QString &account, const QHostAddress &host, bo
 {
     const QMutexLocker lock(&m_mutex);
     for (Record *record : {&m_accounts[account.toCaseFolded()], &m_hosts[host]}) {
-        record->pending = std::max(0, record->pending - 1);
+        record->running = std::max(0, record->running - 1);
         record->failures += succeeded ? 0 : 1;
     }
 }
 
-std::int64_t SignInThrottle::reserveTurn(const QString &account, const QHostAddress &host)
+std::int64_t SignInThrottle::accountTurn(const QString &account)
 {
     const QMutexLocker lock(&m_mutex);
     const std::int64_t now = m_clock.elapsed();
     forgetOld(now);
-    Record &byHost = m_hosts[host];
-    Record &byAccount = m_accounts[account];
-    for (Record *record : {&byHost, &byAccount}) {
-        if (now - record->lastMs > MemoryMs)
-            *record = Record{};
+    const Record &byAccount = record(m_accounts, account, now);
+    if (byAccount.failures < FreeAccountAttempts)
+        return now;
+    return now + interval(byAccount.failures, FreeAccountAttempts, LongestAccountDelay);
+}
+
+bool SignInThrottle::tryTakeTurn(const QString &account, const QHostAddress &host, std::int64_t notBeforeMs)
+{
+    const QMutexLocker lock(&m_mutex);
+    const std::int64_t now = m_clock.elapsed();
+    Record &byHost = record(m_hosts, host, now);
+    if (now < notBeforeMs || byHost.running >= RunningPerHost)
+        return false;
+    if (byHost.failures >= FreeHostAttempts) {
+        if (now < byHost.nextTurnMs)
+            return false;
+        byHost.nextTurnMs = now + interval(byHost.failures, FreeHostAttempts, LongestHostInterval);
     }
-    std::int64_t turn = now;
-    // Attempts still under way count too, so that many at once cannot all
-    // slip through before the first has failed.
-    const int hostAttempts = byHost.failures + byHost.pending;
-    if (hostAttempts >= FreeHostAttempts) {
-        turn = std::max(now, byHost.nextTurnMs);
-        byHost.nextTurnMs = turn + interval(hostAttempts, FreeHostAttempts, LongestHostInterval);
+    Record &byAccount = record(m_accounts, account, now);
+    for (Record *taken : {&byHost, &byAccount}) {
+        ++taken->running;
+        taken->lastMs = now;
     }
-    if (byAccount.failures >= FreeAccountAttempts)
-        turn = std::max(turn, now + interval(byAccount.failures, FreeAccountAttempts, LongestAccountDelay));
-    for (Record *record : {&byHost, &byAccount}) {
-        ++record->pending;
-        record->lastMs = now;
-    }
-    return turn;
+    return true;
+}
+
+// A record not touched for Memory starts afresh.
+template<typename Key>
+SignInThrottle::Record &SignInThrottle::record(QHash<Key, Record> &records, const Key &key, std::int64_t nowMs)
+{
+    Record &found = records[key];
+    if (found.running == 0 && nowMs - found.lastMs > MemoryMs)
+        found = Record{.lastMs = nowMs};
+    return found;
 }
 
 void SignInThrottle::forgetOld(std::int64_t nowMs)

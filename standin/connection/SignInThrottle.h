@@ -9,10 +9,11 @@
 #include <chrono>
 #include <cstdint>
 
-// Slows down guessing at passwords. Past a few failed or unfinished
-// attempts from one host, that host's attempts take turns at growing
-// intervals, so that many connections from one place cannot keep the
-// service busy deriving keys; past ten failures on one account, its
+// Slows down guessing at passwords. One host's attempts run a few at a
+// time, so that many connections from one place cannot keep the service
+// busy deriving keys, while shops signing in together behind one address
+// still pass at once; past a few failures from one host, its attempts
+// take turns at growing intervals; past ten failures on one account, its
 // attempts wait a little longer each, wherever they come from (a shop
 // whose own account is under attack waits at most LongestAccountDelay).
 // What is not repeated for a quarter of an hour is forgotten. Only
@@ -29,6 +30,7 @@ public:
     // After the password was checked.
     void settle(const QString &account, const QHostAddress &host, bool succeeded);
 
+    static constexpr int RunningPerHost = 4;
     static constexpr int FreeHostAttempts = 3;
     static constexpr int FreeAccountAttempts = 10;
     static constexpr std::chrono::milliseconds FirstInterval{250};
@@ -41,14 +43,17 @@ private:
     {
         int failures = 0;
         // Admitted and not yet settled.
-        int pending = 0;
+        int running = 0;
         std::int64_t lastMs = 0;
         // When the host's next attempt may run.
         std::int64_t nextTurnMs = 0;
     };
 
-    // The start of this attempt's turn, in ms of m_clock.
-    std::int64_t reserveTurn(const QString &account, const QHostAddress &host);
+    // In ms of m_clock: not before then may an attempt on account run.
+    std::int64_t accountTurn(const QString &account);
+    bool tryTakeTurn(const QString &account, const QHostAddress &host, std::int64_t notBeforeMs);
+    template<typename Key>
+    static Record &record(QHash<Key, Record> &records, const Key &key, std::int64_t nowMs);
     void forgetOld(std::int64_t nowMs);
     static std::int64_t interval(int attempts, int free, std::chrono::milliseconds longest);
 

@@ -48,13 +48,6 @@ public:
         return {};
     }
 
-    QByteArray bytes(const char *name) const
-    {
-        const FieldValue *found = value(name);
-        const auto *bytes = found ? std::get_if<QByteArray>(found) : nullptr;
-        return bytes ? *bytes : QByteArray();
-    }
-
     std::int64_t currency(const char *name) const
     {
         const FieldValue *found = value(name);
@@ -72,18 +65,29 @@ private:
 
 } // namespace
 
-ReceivedUpload ReceivedUpload::fromPacket(const QByteArray &packet)
+ReceivedUpload ReceivedUpload::read(DataPacketInput &packet, const std::function<IncomingArchive()> &openArchive)
 {
-    if (packet.isEmpty())
+    if (packet.size() == 0)
         throw Exception(u"上传数据为空"_s);
+    std::optional<IncomingArchive> file;
+    const auto divert = [&](const PacketField &field, std::int64_t length, DataPacketInput &input) {
+        if (field.name.compare("F_FILE", Qt::CaseInsensitive) != 0)
+            return false;
+        if (file)
+            throw Exception(Malformed + u"应当只有一条新增记录"_s);
+        file.emplace(openArchive());
+        input.pass(length, [&](QByteArrayView piece) { file->write(piece); });
+        return true;
+    };
     try {
-        return fromDelta(DataPacketReader::read(packet));
+        DataPacket delta = DataPacketReader::read(packet, divert);
+        return fromDelta(delta, std::move(file));
     } catch (const DataPacketError &error) {
         throw Exception(Malformed + error.message());
     }
 }
 
-ReceivedUpload ReceivedUpload::fromDelta(const DataPacket &delta)
+ReceivedUpload ReceivedUpload::fromDelta(const DataPacket &delta, std::optional<IncomingArchive> file)
 {
     if (!delta.isDelta())
         throw Exception(Malformed + u"不是变更数据"_s);
@@ -94,6 +98,6 @@ ReceivedUpload ReceivedUpload::fromDelta(const DataPacket &delta)
         if (!row.value(required))
             throw Exception(Malformed + u"缺少字段 "_s + QLatin1StringView(required));
     }
-    return {row.text("F_USERNAME"), row.text("F_CLIENTPATH"), row.currency("F_FILESIZE"), row.bytes("F_FILE"),
+    return {row.text("F_USERNAME"), row.text("F_CLIENTPATH"), row.currency("F_FILESIZE"), std::move(file),
             row.text("F_FILENAME"), row.text("F_TYPE"),       row.text("F_IP"),           row.text("F_REMARK")};
 }

@@ -6,6 +6,8 @@
 
 #include <QString>
 
+class DataPacketInput;
+
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -26,9 +28,10 @@ struct ServerMethod
     // Reads the in-values and sets the out and return values; a refusal
     // throws Exception.
     std::function<void(MethodScope, MethodValues &)> run;
-    // For a method that takes a stream in parts: given the length the
-    // client announces, the most that may be pulled, or a refusal
-    // (Exception) before anything more is read. A method without it takes
-    // no stream beyond what comes inline.
-    std::function<std::int64_t(MethodScope, std::int64_t announced)> admitStream = {};
+    // For a method whose data packet may be too large for memory: reads
+    // the packet of its OleVariant parameter as it arrives (inline or
+    // pulled in parts) and returns the parameter's value, or refuses
+    // (Exception), before reading, what it will not take. A method without
+    // it takes no packet beyond what comes inline.
+    std::function<MethodValue(MethodScope, DataPacketInput &packet)> receivePacket = {};
 };

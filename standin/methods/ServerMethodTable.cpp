@@ -1,5 +1,7 @@
 #include "ServerMethodTable.h"
 
+#include "Exception.h"
+#include "ReceivedUpload.h"
 #include "TClientRule.h"
 #include "TLogRule.h"
 #include "TUpdateRule.h"
@@ -31,10 +33,12 @@ QString text(const MethodValue &value)
     return string ? *string : QString();
 }
 
-QByteArray packet(const MethodValue &value)
+bool updateFile(MethodScope scope, const MethodValue &value)
 {
-    const QByteArray *bytes = std::get_if<QByteArray>(&value);
-    return bytes ? *bytes : QByteArray();
+    const auto *upload = std::get_if<std::shared_ptr<ReceivedUpload>>(&value);
+    if (!upload || !*upload)
+        throw Exception(u"上传数据为空"_s);
+    return TUpdateRule(scope).UpdateFile(**upload);
 }
 
 void checkUser(MethodScope scope, MethodValues &values)
@@ -76,8 +80,10 @@ std::vector<ServerMethod> buildTable()
          [](MethodScope scope, MethodValues &values) { values[0] = TClientRule(scope).GetCurDateTime(); }},
         {u"TUpdateRule.UpdateFile"_s,
          {in(Variant, u"aFileData"_s), result(Boolean)},
-         [](MethodScope scope, MethodValues &values) { values[1] = TUpdateRule(scope).UpdateFile(packet(values[0])); },
-         [](MethodScope scope, std::int64_t announced) { return TUpdateRule(scope).admitUpload(announced); }},
+         [](MethodScope scope, MethodValues &values) { values[1] = updateFile(scope, values[0]); },
+         [](MethodScope scope, DataPacketInput &packet) -> MethodValue {
+             return std::make_shared<ReceivedUpload>(TUpdateRule(scope).receive(packet));
+         }},
         {u"TLogRule.GetTodayUploadTimes"_s,
          {in(WideString, u"aUserName"_s), out(Int32, u"oAutoCount"_s), out(Int32, u"oHandCount"_s)},
          getTodayUploadTimes},

@@ -2,6 +2,7 @@
 
 #include "AccountStore.h"
 #include "ArchiveStore.h"
+#include "DataPacketInput.h"
 #include "Exception.h"
 #include "ReceivedUpload.h"
 #include "ServiceContext.h"
@@ -34,29 +35,41 @@ TUpdateRule::TUpdateRule(MethodScope scope)
 {
 }
 
-bool TUpdateRule::UpdateFile(const QByteArray &aFileData)
+bool TUpdateRule::UpdateFile(ReceivedUpload &aFileData)
 {
-    const ReceivedUpload upload = ReceivedUpload::fromPacket(aFileData);
-    const Account account = signedInAccount(upload);
-    if (!ArchiveStore::isPlainFileName(upload.fileName))
-        throw Exception(u"文件名不合法："_s + upload.fileName);
-    if (upload.file.isEmpty())
+    const Account account = signedInAccount(aFileData);
+    if (!ArchiveStore::isPlainFileName(aFileData.fileName))
+        throw Exception(u"文件名不合法："_s + aFileData.fileName);
+    if (aFileData.fileBytes() == 0)
         throw Exception(u"上传的文件为空"_s);
 
     const QMutexLocker lock(&m_scope.context.uploadLock);
-    checkQuota(account, upload);
-    const ArchiveStore archives(m_scope.context.config.archiveDirectory());
-    const QString storedPath = archives.store(account.name, upload.fileName, upload.file);
+    checkQuota(account, aFileData);
+    const QString storedPath = aFileData.file->commit(aFileData.fileName);
     try {
-        record(account, upload, storedPath);
+        record(account, aFileData, storedPath);
     } catch (...) {
-        archives.remove(storedPath);
+        ArchiveStore(m_scope.context.config.archiveDirectory()).remove(storedPath);
         throw;
     }
     return true;
 }
 
-std::int64_t TUpdateRule::admitUpload(std::int64_t announcedBytes)
+bool TUpdateRule::UpdateFile(const QByteArray &aFileData)
+{
+    DataPacketBuffer packet(aFileData);
+    ReceivedUpload upload = receive(packet);
+    return UpdateFile(upload);
+}
+
+ReceivedUpload TUpdateRule::receive(DataPacketInput &packet)
+{
+    const Account account = admit(packet.size());
+    const ArchiveStore archives(m_scope.context.config.archiveDirectory());
+    return ReceivedUpload::read(packet, [&] { return archives.receive(account.name); });
+}
+
+Account TUpdateRule::admit(std::int64_t packetBytes)
 {
     std::optional<Account> account;
     if (!m_scope.session.signedInAccount.isEmpty())
@@ -64,9 +77,9 @@ std::int64_t TUpdateRule::admitUpload(std::int64_t announcedBytes)
     if (!account)
         throw Exception(u"未登录或用户不符"_s);
     const std::int64_t allowed = account->limitSize * BytesPerMegabyte / CurrencyScale + PacketAllowance;
-    if (announcedBytes > allowed)
+    if (packetBytes > allowed)
         throw Exception(tooLarge(*account));
-    return allowed;
+    return *account;
 }
 
 Account TUpdateRule::signedInAccount(const ReceivedUpload &upload)
@@ -83,7 +96,7 @@ void TUpdateRule::checkQuota(const Account &account, const ReceivedUpload &uploa
     const QDate today = m_scope.context.clock->now().date();
     if (UploadLog(m_scope.database).countOn(account.name, today).total >= DailyUploads)
         throw Exception(u"今天已上传"_s + QString::number(DailyUploads) + u"次，不能再上传"_s);
-    if (exceedsLimit(upload.file.size(), account.limitSize))
+    if (exceedsLimit(upload.fileBytes(), account.limitSize))
         throw Exception(tooLarge(account));
 }
 

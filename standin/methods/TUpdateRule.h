@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+class DataPacketInput;
 struct Account;
 struct ReceivedUpload;
 
@@ -19,14 +20,17 @@ public:
 
     explicit TUpdateRule(MethodScope scope);
 
-    // aFileData is the upload table's Delta. Every refusal throws
-    // Exception with the text the client shows; nothing is stored then.
+    // aFileData is the upload table's Delta, received by receive(). Every
+    // refusal throws Exception with the text the client shows; nothing is
+    // stored then.
+    bool UpdateFile(ReceivedUpload &aFileData);
+    // The same for a Delta held in memory.
     bool UpdateFile(const QByteArray &aFileData);
-    // Before the upload's packet is pulled from the client: refuses
+    // Reads the Delta as it arrives, the archive straight into a temporary
+    // file in the account's folder. Before anything is read, refuses
     // (Exception) a connection that has not signed in and a packet the
-    // account could never store, so that neither costs the service its
-    // memory. Returns the most the packet may hold.
-    std::int64_t admitUpload(std::int64_t announcedBytes);
+    // account could never store.
+    ReceivedUpload receive(DataPacketInput &packet);
 
     // The client's own test: megabytes rounded to four places (half to
     // even) above the limit. Comparing exactly instead would refuse an
@@ -38,6 +42,7 @@ public:
     static constexpr std::int64_t PacketAllowance = 1024 * 1024;
 
 private:
+    Account admit(std::int64_t packetBytes);
     Account signedInAccount(const ReceivedUpload &upload);
     void checkQuota(const Account &account, const ReceivedUpload &upload);
     void record(const Account &account, const ReceivedUpload &upload, const QString &storedPath);

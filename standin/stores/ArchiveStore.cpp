@@ -36,28 +36,58 @@ QString ArchiveStore::accountDirectory(const QString &account) const
     return QDir(m_root).filePath(account);
 }
 
+IncomingArchive ArchiveStore::receive(const QString &account) const
+{
+    const QString directory = accountDirectory(account);
+    if (!PrivateFiles::makeDirectory(m_root) || !PrivateFiles::makeDirectory(directory))
+        throw Exception(u"无法创建保存目录："_s + directory);
+    auto file = std::make_unique<QTemporaryFile>(QDir(directory).filePath(u".upload-XXXXXX.part"_s));
+    if (!file->open())
+        throw Exception(u"保存文件失败："_s + file->errorString());
+    return IncomingArchive(std::move(file), directory);
+}
+
 QString ArchiveStore::store(const QString &account, const QString &fileName, const QByteArray &bytes) const
 {
-    if (!isPlainFileName(fileName))
+    IncomingArchive incoming = receive(account);
+    incoming.write(bytes);
+    return incoming.commit(fileName);
+}
+
+IncomingArchive::IncomingArchive(std::unique_ptr<QTemporaryFile> file, QString directory)
+    : m_file(std::move(file))
+    , m_directory(std::move(directory))
+{
+}
+
+IncomingArchive::IncomingArchive(IncomingArchive &&) noexcept = default;
+IncomingArchive &IncomingArchive::operator=(IncomingArchive &&) noexcept = default;
+IncomingArchive::~IncomingArchive() = default;
+
+void IncomingArchive::write(QByteArrayView piece)
+{
+    if (m_file->write(piece.constData(), piece.size()) != piece.size())
+        throw Exception(u"保存文件失败："_s + m_file->errorString());
+    m_size += piece.size();
+}
+
+QString IncomingArchive::commit(const QString &fileName)
+{
+    if (!ArchiveStore::isPlainFileName(fileName))
         throw Exception(u"文件名不合法："_s + fileName);
-    const QString directory = accountDirectory(account);
-    const QString target = QDir(directory).filePath(fileName);
-    if (QFileInfo(target).absolutePath() != QFileInfo(directory).absoluteFilePath())
+    const QString target = QDir(m_directory).filePath(fileName);
+    if (QFileInfo(target).absolutePath() != QFileInfo(m_directory).absoluteFilePath())
         throw Exception(u"文件名不合法："_s + fileName);
     if (QFileInfo::exists(target))
         throw Exception(u"服务器上已有同名文件："_s + fileName);
-    if (!PrivateFiles::makeDirectory(m_root) || !PrivateFiles::makeDirectory(directory))
-        throw Exception(u"无法创建保存目录："_s + directory);
-
-    QTemporaryFile temporary(QDir(directory).filePath(u".upload-XXXXXX.part"_s));
-    if (!temporary.open() || temporary.write(bytes) != bytes.size() || !FileSync::syncFile(temporary))
-        throw Exception(u"保存文件失败："_s + temporary.errorString());
+    if (!FileSync::syncFile(*m_file))
+        throw Exception(u"保存文件失败："_s + m_file->errorString());
     // A temporary file's rename never replaces an existing file, so a
     // concurrent upload of the same name cannot be overwritten.
-    if (!temporary.rename(target))
-        throw Exception(u"保存文件失败："_s + temporary.errorString());
-    temporary.setAutoRemove(false);
-    FileSync::syncDirectory(directory);
+    if (!m_file->rename(target))
+        throw Exception(u"保存文件失败："_s + m_file->errorString());
+    m_file->setAutoRemove(false);
+    FileSync::syncDirectory(m_directory);
     return target;
 }
 

@@ -3,6 +3,35 @@
 #include <QByteArray>
 #include <QString>
 
+#include <cstdint>
+#include <memory>
+
+class QTemporaryFile;
+
+// An archive while it arrives: a temporary file in its account's folder,
+// written piece by piece, stored under its name by commit and removed if
+// it never is.
+class IncomingArchive
+{
+public:
+    IncomingArchive(std::unique_ptr<QTemporaryFile> file, QString directory);
+    IncomingArchive(IncomingArchive &&) noexcept;
+    IncomingArchive &operator=(IncomingArchive &&) noexcept;
+    ~IncomingArchive();
+
+    // Throws Exception (a Chinese text) when the disk refuses the bytes.
+    void write(QByteArrayView piece);
+    std::int64_t size() const { return m_size; }
+    // Syncs the file, renames it to fileName, never over an existing
+    // archive, and syncs the folder. Returns the stored path.
+    QString commit(const QString &fileName);
+
+private:
+    std::unique_ptr<QTemporaryFile> m_file;
+    QString m_directory;
+    std::int64_t m_size = 0;
+};
+
 // The stored archives: ROOT/<account>/<file name>. A name from the wire is
 // only ever a plain file name, so nothing lands outside its account's
 // folder; an archive appears under its name complete and on disk, or not
@@ -16,10 +45,13 @@ public:
     // NUL or other control character, and short enough for any file system.
     static bool isPlainFileName(const QString &name);
 
-    // Writes a temporary file beside the target, syncs it and renames it
-    // into place; never replaces an existing archive. Returns the stored
-    // path. Throws Exception (a Chinese text) and leaves nothing behind
-    // when any step fails.
+    // Opens a temporary file in the account's folder for an archive that
+    // is about to arrive. Throws Exception (a Chinese text).
+    IncomingArchive receive(const QString &account) const;
+    // Receives bytes whole and commits them: a temporary file beside the
+    // target, synced and renamed into place; never replaces an existing
+    // archive. Returns the stored path. Throws Exception (a Chinese text)
+    // and leaves nothing behind when any step fails.
     QString store(const QString &account, const QString &fileName, const QByteArray &bytes) const;
     // Takes back a stored archive whose upload failed afterwards.
     void remove(const QString &storedPath) const;

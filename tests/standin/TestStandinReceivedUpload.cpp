@@ -6,6 +6,9 @@
 #include "ReceivedUpload.h"
 #include "UploadDelta.h"
 
+#include <QDir>
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -13,6 +16,72 @@
 using namespace Qt::StringLiterals;
 
 namespace {
+
+// Serves a packet in pieces of at most PieceLength bytes and notes the
+// largest run of bytes anyone gathered from it.
+class PiecewiseInput final : public DataPacketInput
+{
+public:
+    static constexpr std::int64_t PieceLength = 4096;
+
+    explicit PiecewiseInput(const QByteArray &bytes)
+        : m_bytes(bytes)
+    {
+    }
+
+    std::int64_t size() const override { return m_bytes.size(); }
+    std::int64_t position() const override { return m_position; }
+    QByteArray take(std::int64_t count) override
+    {
+        largestTake = std::max(largestTake, count);
+        const QByteArray part = m_bytes.mid(m_position, count);
+        m_position += count;
+        return part;
+    }
+    void pass(std::int64_t count, const Sink &sink) override
+    {
+        while (count > 0) {
+            const std::int64_t piece = std::min(count, PieceLength);
+            sink(QByteArrayView(m_bytes).sliced(m_position, piece));
+            m_position += piece;
+            count -= piece;
+        }
+    }
+
+    std::int64_t largestTake = 0;
+
+private:
+    const QByteArray &m_bytes;
+    std::int64_t m_position = 0;
+};
+
+class StandinReceivedUpload : public ::testing::Test
+{
+protected:
+    ReceivedUpload receive(DataPacketInput &packet)
+    {
+        return ReceivedUpload::read(packet, [this] { return archives.receive(u"shop01"_s); });
+    }
+    ReceivedUpload receive(const QByteArray &bytes)
+    {
+        DataPacketBuffer packet(bytes);
+        return receive(packet);
+    }
+    // The archive as it would be stored.
+    QByteArray stored(ReceivedUpload &upload)
+    {
+        QFile file(upload.file->commit(u"stored.7z"_s));
+        file.open(QIODevice::ReadOnly);
+        return file.readAll();
+    }
+    QStringList filesLeft() const
+    {
+        return QDir(directory.filePath(u"shop01"_s)).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+    }
+
+    QTemporaryDir directory;
+    ArchiveStore archives{directory.path()};
+};
 
 // The one-row Delta of data-packet.md §9.1 (360 bytes).
 const QByteArray WorkedExample = QByteArray::fromHex("9619E0BD01000000180000000800010000000300000032010A465F555345524E"
@@ -28,28 +97,57 @@ const QByteArray WorkedExample = QByteArray::fromHex("9619E0BD010000001800000008
                                                      "625C612E66646220020000000000000000000000000000125003000000010203"
                                                      "04612E377A026462");
 
-TEST(StandinReceivedUpload, ReadsTheWorkedExample)
+TEST_F(StandinReceivedUpload, ReadsTheWorkedExample)
 {
     ASSERT_EQ(WorkedExample.size(), 360);
-    const ReceivedUpload upload = ReceivedUpload::fromPacket(WorkedExample);
+    ReceivedUpload upload = receive(WorkedExample);
     EXPECT_EQ(upload.userName, u"张三"_s);
     EXPECT_EQ(upload.clientPath, u"D:\\db\\a.fdb"_s);
     EXPECT_EQ(upload.fileSize, 125'000);
-    EXPECT_EQ(upload.file, QByteArray::fromHex("010203"));
     EXPECT_EQ(upload.fileName, u"a.7z"_s);
     EXPECT_EQ(upload.type, u"db"_s);
     EXPECT_EQ(upload.ip, QString());
     EXPECT_EQ(upload.remark, QString());
+    EXPECT_EQ(upload.fileBytes(), 3);
+    EXPECT_EQ(stored(upload), QByteArray::fromHex("010203"));
 }
 
-TEST(StandinReceivedUpload, CutsTextsAtTheirNul)
+// The archive goes from the arriving packet to its file piece by piece:
+// nothing near its size is ever gathered, and a refused packet leaves no
+// file behind.
+TEST_F(StandinReceivedUpload, WritesTheArchiveAsItArrivesAndLeavesNothingWhenRefused)
+{
+    QByteArray archive(3 * 1024 * 1024, '\0');
+    for (qsizetype i = 0; i < archive.size(); ++i)
+        archive[i] = static_cast<char>(i * 7 % 251);
+    const QByteArray packet = UploadDelta(u"shop01"_s, u"a.7z"_s, archive).packet();
+    {
+        PiecewiseInput input(packet);
+        ReceivedUpload upload = receive(input);
+        EXPECT_LT(input.largestTake, PiecewiseInput::PieceLength);
+        EXPECT_EQ(upload.fileBytes(), archive.size());
+        EXPECT_EQ(stored(upload), archive);
+    }
+    EXPECT_EQ(filesLeft(), QStringList{u"stored.7z"_s});
+    QFile::remove(directory.filePath(u"shop01/stored.7z"_s));
+
+    for (const QByteArray &broken : {packet.left(packet.size() - 20), QByteArray(packet + "trailing")}) {
+        PiecewiseInput input(broken);
+        EXPECT_THROW(receive(input), Exception);
+        EXPECT_EQ(filesLeft(), QStringList());
+    }
+    receive(packet); // received, never stored
+    EXPECT_EQ(filesLeft(), QStringList());
+}
+
+TEST_F(StandinReceivedUpload, CutsTextsAtTheirNul)
 {
     UploadDelta delta(u"shop01"_s, u"a.7z"_s, "7z");
     delta.clientPath = u"D:\\数据\\DATA.FDB"_s;
     delta.fileSize = 31'400;
     delta.type = u"自动上传"_s;
     delta.ip.clear();
-    const ReceivedUpload upload = ReceivedUpload::fromPacket(delta.packet());
+    const ReceivedUpload upload = receive(delta.packet());
     EXPECT_EQ(upload.clientPath, u"D:\\数据\\DATA.FDB"_s);
     EXPECT_EQ(upload.fileSize, 31'400);
     EXPECT_EQ(upload.type, u"自动上传"_s);
@@ -59,10 +157,10 @@ TEST(StandinReceivedUpload, CutsTextsAtTheirNul)
 
     DataPacket packet = DataPacketReader::read(delta.packet());
     packet.rows.front().values[4] = QByteArray("b.7z\0/../x", 10);
-    EXPECT_EQ(ReceivedUpload::fromDelta(packet).fileName, u"b.7z"_s);
+    EXPECT_EQ(receive(DataPacketWriter::write(packet).bytes).fileName, u"b.7z"_s);
 }
 
-TEST(StandinReceivedUpload, RefusesWhatIsNotOneInsertedRow)
+TEST_F(StandinReceivedUpload, RefusesWhatIsNotOneInsertedRow)
 {
     const DataPacket good = DataPacketReader::read(UploadDelta(u"shop01"_s, u"a.7z"_s, "7z").packet());
     struct Case
@@ -88,7 +186,7 @@ TEST(StandinReceivedUpload, RefusesWhatIsNotOneInsertedRow)
         DataPacket packet = good;
         c.change(packet);
         try {
-            ReceivedUpload::fromPacket(DataPacketWriter::write(packet).bytes);
+            receive(DataPacketWriter::write(packet).bytes);
             ADD_FAILURE() << c.name;
         } catch (const Exception &error) {
             EXPECT_EQ(error.message(), c.message) << c.name;
@@ -96,11 +194,11 @@ TEST(StandinReceivedUpload, RefusesWhatIsNotOneInsertedRow)
     }
 }
 
-TEST(StandinReceivedUpload, RefusesWhatIsNoDataPacket)
+TEST_F(StandinReceivedUpload, RefusesWhatIsNoDataPacket)
 {
     for (const QByteArray &bytes : {QByteArray(), QByteArray("not a packet"), WorkedExample.left(300)}) {
         try {
-            ReceivedUpload::fromPacket(bytes);
+            receive(bytes);
             ADD_FAILURE() << bytes.toStdString();
         } catch (const Exception &error) {
             EXPECT_TRUE(error.message() == u"上传数据为空"_s || error.message().startsWith(u"上传数据格式错误："_s))

@@ -18,9 +18,10 @@ enum class BcdWidth { Wire, Declared };
 class Cursor
 {
 public:
-    Cursor(const QByteArray &bytes, BcdWidth bcdWidth)
-        : m_bytes(bytes)
+    Cursor(DataPacketInput &input, BcdWidth bcdWidth, const DataPacketReader::BlobDiversion &divert = {})
+        : m_input(input)
         , m_bcdWidth(bcdWidth)
+        , m_divert(divert)
     {
     }
 
@@ -41,10 +42,13 @@ private:
     QByteArray propertyValue(std::uint32_t typeWord);
     PacketRow row(const std::vector<PacketField> &fields);
     FieldValue value(const PacketField &field);
+    std::uint32_t prefix(int prefixSize);
     QByteArray prefixed(int prefixSize);
     void checkType(const PacketField &field) const;
 
     QByteArray take(std::int64_t count);
+    void require(std::int64_t count) const;
+    std::int64_t left() const { return m_input.size() - m_input.position(); }
     template<typename T>
     T number()
     {
@@ -53,9 +57,9 @@ private:
     std::int64_t integer(int size, bool isSigned);
     [[noreturn]] void fail(const QString &what) const;
 
-    const QByteArray &m_bytes;
+    DataPacketInput &m_input;
     BcdWidth m_bcdWidth;
-    qsizetype m_position = 0;
+    const DataPacketReader::BlobDiversion &m_divert;
 };
 
 DataPacket Cursor::packet()
@@ -67,16 +71,16 @@ DataPacket Cursor::packet()
     const auto datasetProperties = number<std::uint16_t>();
     for (int i = 0; i < datasetProperties; ++i)
         packet.properties.push_back(property());
-    if ((head.flags & ContainsMetadataLength) && m_position != head.rowOffset)
-        fail(u"rows start at "_s + QString::number(m_position) + u", the header says "_s
+    if ((head.flags & ContainsMetadataLength) && m_input.position() != head.rowOffset)
+        fail(u"rows start at "_s + QString::number(m_input.position()) + u", the header says "_s
              + QString::number(head.rowOffset));
     // Each row takes at least its status byte: a count beyond the bytes left is a lie.
-    if (head.rows > static_cast<std::uint32_t>(m_bytes.size() - m_position))
+    if (head.rows > left())
         fail(u"row count "_s + QString::number(head.rows) + u" exceeds the packet"_s);
     for (std::uint32_t i = 0; i < head.rows; ++i)
         packet.rows.push_back(row(packet.fields));
-    if (m_position != m_bytes.size())
-        fail(QString::number(m_bytes.size() - m_position) + u" bytes after the last row"_s);
+    if (left() != 0)
+        fail(QString::number(left()) + u" bytes after the last row"_s);
     return packet;
 }
 
@@ -94,9 +98,9 @@ Cursor::Header Cursor::header()
         fail(u"XML data packets are not supported"_s);
     if (!(head.flags & MetadataIncluded))
         fail(u"the packet has no field descriptions"_s);
-    if (headerSize < HeaderSize || headerSize > static_cast<std::uint32_t>(m_bytes.size()))
+    if (headerSize < HeaderSize || headerSize > m_input.size())
         fail(u"header size "_s + QString::number(headerSize));
-    m_position = headerSize;
+    take(headerSize - m_input.position());
     return head;
 }
 
@@ -125,17 +129,19 @@ PacketProperty Cursor::property()
 // Every property delimits itself: a length prefix, an element count, or a fixed size.
 QByteArray Cursor::propertyValue(std::uint32_t typeWord)
 {
-    const qsizetype start = m_position;
     const int size = static_cast<int>(typeWord & SizeMask);
     if (typeWord & ArrayOf) {
-        const auto count = number<std::uint32_t>();
-        take(static_cast<std::int64_t>(count) * size);
-    } else if (typeWord & Varying) {
-        prefixed(size);
-    } else {
-        take(size);
+        QByteArray value = take(sizeof(std::uint32_t));
+        const auto count = qFromLittleEndian<std::uint32_t>(value.constData());
+        return value + take(static_cast<std::int64_t>(count) * size);
     }
-    return m_bytes.mid(start, m_position - start);
+    if (typeWord & Varying) {
+        const std::uint32_t length = prefix(size);
+        QByteArray value(sizeof length, '\0');
+        qToLittleEndian<std::uint32_t>(length, value.data()); // the prefix as it was, in its own width
+        return value.left(size) + take(length);
+    }
+    return take(size);
 }
 
 void Cursor::checkType(const PacketField &field) const
@@ -229,19 +235,30 @@ FieldValue Cursor::value(const PacketField &field)
         return QString(reinterpret_cast<const QChar *>(utf16.constData()), utf16.size() / 2);
     }
     default: // ZSTRING, BYTES
-        return field.isVarying() ? prefixed(field.size()) : take(field.size());
+        if (!field.isVarying())
+            return take(field.size());
+        const std::uint32_t length = prefix(field.size());
+        require(length);
+        if (m_divert && m_divert(field, length, m_input))
+            return PacketValue::ExternalBlob{length};
+        return take(length);
     }
+}
+
+std::uint32_t Cursor::prefix(int prefixSize)
+{
+    if (prefixSize != 1 && prefixSize != 2 && prefixSize != 4)
+        fail(u"length prefix of "_s + QString::number(prefixSize) + u" bytes"_s);
+    const auto length = static_cast<std::uint32_t>(integer(prefixSize, false));
+    // A blob left on the server ("fetch on demand") has bit 31 set and no bytes.
+    if (prefixSize == 4 && (length & 0x80000000U))
+        fail(u"the packet holds a blob that was not fetched"_s);
+    return length;
 }
 
 QByteArray Cursor::prefixed(int prefixSize)
 {
-    if (prefixSize != 1 && prefixSize != 2 && prefixSize != 4)
-        fail(u"length prefix of "_s + QString::number(prefixSize) + u" bytes"_s);
-    const auto length = static_cast<std::uint64_t>(integer(prefixSize, false));
-    // A blob left on the server ("fetch on demand") has bit 31 set and no bytes.
-    if (prefixSize == 4 && (length & 0x80000000U))
-        fail(u"the packet holds a blob that was not fetched"_s);
-    return take(static_cast<std::int64_t>(length));
+    return take(prefix(prefixSize));
 }
 
 std::int64_t Cursor::integer(int size, bool isSigned)
@@ -260,16 +277,20 @@ std::int64_t Cursor::integer(int size, bool isSigned)
 
 QByteArray Cursor::take(std::int64_t count)
 {
-    if (count < 0 || count > m_bytes.size() - m_position)
+    require(count);
+    return m_input.take(count);
+}
+
+void Cursor::require(std::int64_t count) const
+{
+    if (count < 0 || count > left())
         fail(u"a value runs past the end of the packet"_s);
-    const QByteArray part = m_bytes.mid(m_position, count);
-    m_position += count;
-    return part;
 }
 
 void Cursor::fail(const QString &what) const
 {
-    throw DataPacketError(u"Invalid data packet: "_s + what + u" (offset "_s + QString::number(m_position) + u')');
+    throw DataPacketError(u"Invalid data packet: "_s + what + u" (offset "_s + QString::number(m_input.position())
+                          + u')');
 }
 
 bool hasNarrowBcd(const DataPacket &packet)
@@ -286,14 +307,21 @@ bool hasNarrowBcd(const DataPacket &packet)
 DataPacket DataPacketReader::read(const QByteArray &bytes)
 {
     try {
-        return Cursor(bytes, BcdWidth::Wire).packet();
+        DataPacketBuffer input(bytes);
+        return Cursor(input, BcdWidth::Wire).packet();
     } catch (const DataPacketError &) {
         try {
-            DataPacket packet = Cursor(bytes, BcdWidth::Declared).packet();
+            DataPacketBuffer input(bytes);
+            DataPacket packet = Cursor(input, BcdWidth::Declared).packet();
             if (hasNarrowBcd(packet))
                 return packet;
         } catch (const DataPacketError &) {
         }
         throw;
     }
+}
+
+DataPacket DataPacketReader::read(DataPacketInput &input, const BlobDiversion &divert)
+{
+    return Cursor(input, BcdWidth::Wire, divert).packet();
 }
