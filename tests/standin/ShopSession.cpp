@@ -42,22 +42,36 @@ QByteArray archiveBytes(qsizetype size, int seed)
     return bytes;
 }
 
-QString upload(quint16 port, const QString &fileName, const QByteArray &archive)
+namespace {
+
+constexpr qsizetype ChunkLength = 1024 * 1024;
+constexpr qsizetype InlineLength = 30'717;
+
+// Signs in and sends the execute of UpdateFile; returns the stream.
+QByteArray startUpload(ScriptedClient &client, const QString &fileName, const QByteArray &archive,
+                       const QString &account)
+{
+    client.open();
+    const std::int64_t checkUser = client.prepare(u"TClientRule.CheckUser"_s);
+    if (!ScriptedClient::resultRow(client.execute(checkUser, checkUserRow(u"secret"_s, account))).endsWith('\x60'))
+        throw Exception(u"sign-in refused"_s);
+    const std::int64_t handle = client.prepare(u"TUpdateRule.UpdateFile"_s);
+    const QByteArray stream = DbxVariant::fromByteArray(UploadDelta(account, fileName, archive).packet());
+    client.send(uploadExecute(handle, stream));
+    return stream;
+}
+
+} // namespace
+
+QString upload(quint16 port, const QString &fileName, const QByteArray &archive, const QString &account)
 {
     try {
         ScriptedClient client(port);
-        client.open();
-        const std::int64_t checkUser = client.prepare(u"TClientRule.CheckUser"_s);
-        if (!ScriptedClient::resultRow(client.execute(checkUser, checkUserRow(u"secret"_s))).endsWith('\x60'))
-            return u"sign-in refused"_s;
-        const std::int64_t handle = client.prepare(u"TUpdateRule.UpdateFile"_s);
-        const QByteArray stream = DbxVariant::fromByteArray(
-            UploadDelta(QString::fromLatin1(ServiceProcess::AccountName), fileName, archive).packet());
-        client.send(uploadExecute(handle, stream));
-        qsizetype sent = 30'717;
+        const QByteArray stream = startUpload(client, fileName, archive, account);
+        qsizetype sent = InlineLength;
         QByteArray message = client.readRaw();
         while (message.startsWith("{\"more_blob\"")) {
-            const QByteArray piece = stream.mid(sent, 1024 * 1024);
+            const QByteArray piece = stream.mid(sent, ChunkLength);
             sent += piece.size();
             client.send(DbxJsonWriter::chunk(piece, sent == stream.size()));
             message = client.readRaw();
@@ -65,6 +79,18 @@ QString upload(quint16 port, const QString &fileName, const QByteArray &archive)
         return QString::fromLatin1(message.toHex());
     } catch (const Exception &error) {
         return error.message();
+    }
+}
+
+void uploadThenHangUp(quint16 port, const QString &fileName, const QByteArray &archive, const QString &account,
+                      int chunks)
+{
+    ScriptedClient client(port);
+    const QByteArray stream = startUpload(client, fileName, archive, account);
+    for (int chunk = 0; chunk < chunks; ++chunk) {
+        if (!client.readRaw().startsWith("{\"more_blob\""))
+            throw Exception(u"the service did not ask for chunk "_s + QString::number(chunk));
+        client.send(DbxJsonWriter::chunk(stream.mid(InlineLength + chunk * ChunkLength, ChunkLength), false));
     }
 }
 

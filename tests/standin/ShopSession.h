@@ -16,9 +16,13 @@ QByteArray checkUserRow(const QString &password, const QString &account = QStrin
 QByteArray uploadExecute(std::int64_t handle, const QByteArray &stream);
 // Bytes that no compressor shrinks much, different for each seed.
 QByteArray archiveBytes(qsizetype size, int seed);
-// Signs in as shop01 and uploads the archive in chunks of 1 MiB. Returns
-// the reply's bytes in hex, or the error that ended it.
-QString upload(quint16 port, const QString &fileName, const QByteArray &archive);
+// Signs in (password "secret") and uploads the archive in chunks of 1 MiB.
+// Returns the reply's bytes in hex, or the error that ended it.
+QString upload(quint16 port, const QString &fileName, const QByteArray &archive,
+               const QString &account = QStringLiteral("shop01"));
+// The same, but hangs up after sending this many chunks.
+void uploadThenHangUp(quint16 port, const QString &fileName, const QByteArray &archive, const QString &account,
+                      int chunks);
 // The hex of the reply to an upload the service stored.
 QString storedReply();
 
