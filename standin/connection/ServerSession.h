@@ -68,6 +68,7 @@ private:
 
     // ServerSession_execute.cpp: running a prepared method.
     void execute(const DbxJson::Array &params);
+    void executeUnprepared(const DbxJson *fields);
     MethodValues readArguments(const ServerMethod &method, const QByteArray &row);
     MethodValue argument(const ServerMethod &method, std::size_t ordinal, const DbxField &field);
     MethodValue receivePacket(const ServerMethod &method, int ordinal, const QByteArray &firstSegment, bool inParts);

@@ -1,3 +1,4 @@
+#include "DatabaseMetaData.h"
 #include "DbxJsonReader.h"
 #include "DbxJsonWriter.h"
 #include "DbxProtocolError.h"
@@ -81,7 +82,7 @@ void ServerSession::execute(const DbxJson::Array &params)
     m_pending.clear(); // a new execute ends what the client did not pull
     const DbxJson *handleMember = memberOf(params, u"handle"_s);
     if (!handleMember) {
-        sendError(u"TDBXError"_s, ServiceError, u"Remote error: Only prepared server methods can be executed"_s);
+        executeUnprepared(memberOf(params, u"fields"_s));
         return;
     }
     const DbxJson::Array &handleArray = handleMember->toArray();
@@ -112,6 +113,24 @@ void ServerSession::execute(const DbxJson::Array &params)
     if (!row.isEmpty())
         result.emplace_back(DbxJson::Object{{u"data"_s, DbxJson(DbxJson::Data{row.size(), row})}});
     send(DbxJsonWriter::write(DbxJson(DbxJson::Object{{u"result"_s, DbxJson(std::move(result))}})));
+}
+
+// [handle, false, command type, text]: only the metadata request a Delphi
+// DataSnap client makes when it opens the connection.
+void ServerSession::executeUnprepared(const DbxJson *fields)
+{
+    const DbxJson::Array command = fields ? fields->toArray() : DbxJson::Array();
+    if (command.size() < 4 || command[2].toString() != QLatin1StringView(DatabaseMetaData::CommandType)
+        || command[3].toString() != QLatin1StringView(DatabaseMetaData::CommandText)) {
+        sendError(u"TDBXError"_s, ServiceError, u"Remote error: Only prepared server methods can be executed"_s);
+        return;
+    }
+    const std::int64_t handle = allocateHandle(command[0].toInt(), &DatabaseMetaData::command());
+    if (handle < 0) {
+        sendError(u"TDBXError"_s, ServiceError, u"Remote error: Too many open commands"_s);
+        return;
+    }
+    send(DatabaseMetaData::reply(handle));
 }
 
 // The client sends every parameter: in-parameters with values, the others null.

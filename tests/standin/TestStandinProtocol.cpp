@@ -5,6 +5,7 @@
 #include "DbxJsonWriter.h"
 #include "DbxRow.h"
 #include "DbxVariant.h"
+#include "DbxWire.h"
 #include "ScriptedClient.h"
 #include "ServiceDatabase.h"
 #include "StandinFixture.h"
@@ -135,6 +136,54 @@ TEST_F(StandinProtocol, RefusesAnUnknownMethodAndStaysUsable)
     const QByteArray row = ScriptedClient::resultRow(client.execute(handle, QByteArray(1, '\xC0')));
     DbxRowReader reader(row);
     EXPECT_EQ(DbxValue::toDateTime(reader.next()), StandinFixture::Now);
+}
+
+// A Delphi DataSnap client's first request after connect: the table of
+// one row, its row in a message of its own, the reader closed without a
+// reply, and the command's slot kept, so its server methods start at 1.
+TEST_F(StandinProtocol, WelcomesADelphiClientWithTheDatabasesMetaData)
+{
+    ScriptedClient client(server.port());
+    client.open();
+    client.send(ScriptedClient::request(
+        "execute",
+        {DbxJson(DbxJson::Object{
+            {u"fields"_s, DbxJson(DbxJson::Array{-1, false, DbxJson("Dbx.MetaData"), DbxJson("GetDatabase")})}})}));
+    const DbxJson result = client.readMessage();
+    ASSERT_EQ(result.firstKey(), u"result"_s);
+    const DbxJson *table = nullptr;
+    for (const DbxJson &item : result.member(u"result"_s)->toArray())
+        table = table ? table : item.member(u"table"_s);
+    ASSERT_TRUE(table);
+    const DbxJson::Array &parts = table->toArray();
+    ASSERT_EQ(parts.size(), 2U);
+    EXPECT_EQ(parts[0].member(u"fields"_s)->toArray().front().toInt(), 0);
+    const DbxJson::Array &columns = parts[1].member(u"columns"_s)->toArray();
+    ASSERT_EQ(columns.size(), 18U);
+    EXPECT_EQ(columns[0].toInt(), 17);
+    EXPECT_EQ(columns[1].toArray().front().toString(), u"QuoteChar"_s);
+    EXPECT_EQ(columns[3].toArray()[1].toInt(), static_cast<int>(DbxDataType::Int32));
+    EXPECT_EQ(columns[17].toArray().front().toString(), u"SupportsSchemas"_s);
+
+    const DbxJson rows = client.readMessage();
+    ASSERT_EQ(rows.firstKey(), u"data"_s);
+    const DbxJson::Data &block = rows.member(u"data"_s)->toData();
+    EXPECT_LT(block.count, 0) << "the only block is the last";
+    DbxRowReader row(block.bytes);
+    std::vector<DbxField> values;
+    while (!row.atEnd())
+        values.push_back(row.next());
+    ASSERT_EQ(values.size(), 17U);
+    EXPECT_EQ(DbxValue::decodeString(values[0].payload), u"\""_s);
+    EXPECT_EQ(DbxValue::toInteger(values[2]), 2147483647);
+    EXPECT_FALSE(DbxValue::toBoolean(values[3]));
+    EXPECT_EQ(DbxValue::decodeString(values[6].payload), u"2008"_s);
+    EXPECT_EQ(DbxValue::decodeString(values[7].payload), u"DataSnap"_s);
+
+    client.send(ScriptedClient::request("reader_close", {DbxJson(1), DbxJson(0)}));
+    const std::int64_t handle = client.prepare(u"TClientRule.CheckUser"_s);
+    EXPECT_EQ(handle, 1);
+    EXPECT_EQ(checkUser(client, handle, u"shop01"_s, u"secret"_s).back(), '\x60');
 }
 
 TEST_F(StandinProtocol, ChecksUsersAsTheVendorsServiceDoes)
