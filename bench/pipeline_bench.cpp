@@ -1,7 +1,8 @@
 // The whole upload job (copy, gfix, gbak, 7z packing through the library,
 // upload to the stand-in on loopback) against the same steps done by the
 // standard tools in the same run (cp, gfix, gbak, 7zz, a plain TCP send
-// to a sink that stores the bytes). Prints figures, asserts nothing.
+// to a sink that stores the bytes), the job once with the archive read
+// back before the upload and once without. Prints figures, asserts nothing.
 //
 //   pipeline_bench [megabytes]   (default 200: the size of the database)
 
@@ -236,17 +237,10 @@ int main(int argc, char *argv[])
 
     QProcess service;
     const quint16 port = startStandin(service, work.filePath(u"service"_s));
-    QFile settings(shop + u"zlkw.ini"_s);
-    settings.open(QIODevice::WriteOnly);
-    settings.write(u"[Server]\nServer=127.0.0.1:%1\n[GBAK]\nIsCheckDB=1\n"_s.arg(port).toUtf8());
-    settings.close();
-
     std::printf("running the tools ...\n");
     std::fflush(stdout);
     const Tools tools = runTools(database, work.path(), firebird);
 
-    std::printf("running the upload job ...\n");
-    std::fflush(stdout);
     PrintedMessages messages;
     NoProgramControl program;
     QuietView view;
@@ -261,32 +255,58 @@ int main(int argc, char *argv[])
     state.objectNames = SplitFileName(database);
     state.Gfix = FirebirdTools::gfix(firebird);
     state.Gbak = FirebirdTools::gbak(firebird);
-    TConnectionModule connection(messages, shop + u"zlkw"_s);
-    connection.ReConnectDataBase();
-    QString message;
-    QDateTime date;
-    TClientRuleClient(connection.ServiceConnection())
-        .CheckUser(u"bench"_s, TQivSystem().PowerEncry(u"secretbench"_s, u"quilt"_s), u"bench"_s, message,
-                   programState.SignInStatus, date);
-    ProcessMemory::resetPeak();
-    const std::int64_t idleKb = ProcessMemory::residentKb();
-    QElapsedTimer elapsed;
-    elapsed.start();
-    const bool stored = UploadJob({state, view, messages, program, connection, programState, shop + u"zlkw"_s})
-                            .RunUpload(UploadJob::ManualType);
-    const double ours = seconds(elapsed);
-    const std::int64_t peakKb = ProcessMemory::peakResidentKb() - idleKb;
+    struct Run
+    {
+        double seconds = 0;
+        bool stored = false;
+        std::int64_t peakKb = 0;
+    };
+    // The same job with the archive read back before the upload, and without.
+    const auto runJob = [&](bool checkArchive) {
+        std::printf("running the upload job (%s the archive check) ...\n", checkArchive ? "with" : "without");
+        std::fflush(stdout);
+        QFile settings(shop + u"zlkw.ini"_s);
+        settings.open(QIODevice::WriteOnly);
+        settings.write(u"[Server]\nServer=127.0.0.1:%1\n[GBAK]\nIsCheckDB=1\nCheckArchive=%2\n"_s.arg(port)
+                           .arg(checkArchive ? 1 : 0)
+                           .toUtf8());
+        settings.close();
+        TConnectionModule connection(messages, shop + u"zlkw"_s);
+        connection.ReConnectDataBase();
+        QString message;
+        QDateTime date;
+        TClientRuleClient(connection.ServiceConnection())
+            .CheckUser(u"bench"_s, TQivSystem().PowerEncry(u"secretbench"_s, u"quilt"_s), u"bench"_s, message,
+                       programState.SignInStatus, date);
+        ProcessMemory::resetPeak();
+        const std::int64_t idleKb = ProcessMemory::residentKb();
+        QElapsedTimer elapsed;
+        elapsed.start();
+        Run run;
+        run.stored = UploadJob({state, view, messages, program, connection, programState, shop + u"zlkw"_s})
+                         .RunUpload(UploadJob::ManualType);
+        run.seconds = seconds(elapsed);
+        run.peakKb = ProcessMemory::peakResidentKb() - idleKb;
+        return run;
+    };
+    const Run unchecked = runJob(false);
+    const Run checked = runJob(true);
 
     std::printf("\ndatabase                       %.1f MB\n",
                 static_cast<double>(QFileInfo(database).size()) / (1024.0 * 1024.0));
     std::printf("tools: cp %.1f s, gfix %.1f s, gbak %.1f s, 7zz %.1f s, TCP send %.1f s\n", tools.copy, tools.gfix,
                 tools.gbak, tools.pack, tools.send);
     std::printf("tools total                    %.1f s\n", tools.total());
-    std::printf("upload job total               %.1f s  (stored: %s; includes its fixed 1 s pause)\n", ours,
-                stored ? "yes" : "no");
-    std::printf("ratio                          %.3f  (goal: at most 1.10)\n", ours / tools.total());
+    std::printf("upload job, archive checked    %.1f s  (stored: %s; includes its fixed 1 s pause)\n", checked.seconds,
+                checked.stored ? "yes" : "no");
+    std::printf("upload job, unchecked          %.1f s  (stored: %s)\n", unchecked.seconds,
+                unchecked.stored ? "yes" : "no");
+    std::printf("the check's cost               %.3f  (checked / unchecked; goal: at most 1.05)\n",
+                checked.seconds / unchecked.seconds);
+    std::printf("ratio                          %.3f  (checked job / tools; goal: at most 1.10)\n",
+                checked.seconds / tools.total());
     std::printf("peak memory: job %.1f MB above idle, 7zz %.1f MB  (goal: within 50 MB of 7zz)\n",
-                static_cast<double>(peakKb) / 1024.0, static_cast<double>(tools.packPeakKb) / 1024.0);
+                static_cast<double>(checked.peakKb) / 1024.0, static_cast<double>(tools.packPeakKb) / 1024.0);
     service.terminate();
     service.waitForFinished();
     return 0;

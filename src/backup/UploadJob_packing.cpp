@@ -1,6 +1,9 @@
 // The packing stage: the 7-Zip library in place (downloaded and verified
-// when it is missing), then one 7z archive of the snapshot.
+// when it is missing), then one 7z archive of the snapshot, read back and
+// decoded before anything is uploaded: a damaged archive is found while
+// the database it came from is still at hand.
 #include "AppMessageBox.h"
+#include "CheckArchive.h"
 #include "CompressFile.h"
 #include "Exception.h"
 #include "ProgramState.h"
@@ -81,6 +84,12 @@ void UploadJob::CompressBackUp(bool checkDataBase, Values &values)
     };
     CompressFile(library, source, entryName, state.BackDir, state.FDBRarPath, progress);
     m_seams.view.setDescription(QString());
+    if (TAppInfo(m_seams.programFile).CheckArchive())
+        CheckArchive(library, state.FDBRarPath, entryName, static_cast<std::uint64_t>(QFileInfo(source).size()),
+                     [this](std::uint64_t, std::uint64_t) {
+                         m_seams.view.breathe();
+                         return true;
+                     });
 }
 
 // The library is code: a downloaded one is used only when its SHA-256 is

@@ -73,6 +73,11 @@ void TAppInfo::setIsCheckDB(bool value) const
     IniFile(ClientFile()).writeInteger(Gbak, u"IsCheckDB"_s, value ? 1 : 0);
 }
 
+bool TAppInfo::CheckArchive() const
+{
+    return IniFile(ClientFile()).readInteger(Gbak, u"CheckArchive"_s, 1) == 1;
+}
+
 QString TAppInfo::LoginName() const
 {
     return IniFile(ClientFile()).readString(Login, u"LoginName"_s);

@@ -27,6 +27,8 @@ public:
     void setIsAutoStart(bool value) const;
     bool IsCheckDB() const;
     void setIsCheckDB(bool value) const;
+    // Whether a new archive is read back and decoded before it is uploaded.
+    bool CheckArchive() const;
     QString LoginName() const;
     void setLoginName(const QString &value) const;
     // Cipher text of the password followed by the login name, kept as stored.

@@ -5,6 +5,7 @@
 // The object interfaces of 7-Zip's library (CPP/7zip/IStream.h, IProgress.h,
 // IPassword.h, Archive/IArchive.h of 7-Zip 26.02), declared slot for slot:
 // IUnknown's three methods, then each interface's own in declaration order.
+// Reading archives uses IInArchive with its open and extract callbacks.
 // Since 7-Zip 23, IUnknown on Linux has no virtual destructor; a virtual one
 // here would shift every later slot, so the destructors are protected and
 // non-virtual. The methods are noexcept: an exception must never unwind
@@ -139,6 +140,70 @@ struct IOutArchive : IUnknown
 
 protected:
     ~IOutArchive() = default;
+};
+
+struct IArchiveOpenCallback : IUnknown
+{
+    static constexpr GUID Iid = InterfaceId(0x06, 0x10);
+
+    virtual HRESULT SetTotal(const UInt64 *files, const UInt64 *bytes) noexcept = 0;
+    virtual HRESULT SetCompleted(const UInt64 *files, const UInt64 *bytes) noexcept = 0;
+
+protected:
+    ~IArchiveOpenCallback() = default;
+};
+
+// NExtract::NAskMode and NExtract::NOperationResult.
+namespace ExtractMode {
+constexpr Int32 Extract = 0;
+constexpr Int32 Test = 1;
+constexpr Int32 Skip = 2;
+} // namespace ExtractMode
+
+namespace OperationResult {
+constexpr Int32 Ok = 0;
+constexpr Int32 UnsupportedMethod = 1;
+constexpr Int32 DataError = 2;
+constexpr Int32 CrcError = 3;
+constexpr Int32 Unavailable = 4;
+constexpr Int32 UnexpectedEnd = 5;
+constexpr Int32 DataAfterEnd = 6;
+constexpr Int32 IsNotArchive = 7;
+constexpr Int32 HeadersError = 8;
+constexpr Int32 WrongPassword = 9;
+} // namespace OperationResult
+
+struct IArchiveExtractCallback : IProgress
+{
+    static constexpr GUID Iid = InterfaceId(0x06, 0x20);
+
+    virtual HRESULT GetStream(UInt32 index, ISequentialOutStream **outStream, Int32 askExtractMode) noexcept = 0;
+    virtual HRESULT PrepareOperation(Int32 askExtractMode) noexcept = 0;
+    virtual HRESULT SetOperationResult(Int32 operationResult) noexcept = 0;
+
+protected:
+    ~IArchiveExtractCallback() = default;
+};
+
+struct IInArchive : IUnknown
+{
+    static constexpr GUID Iid = InterfaceId(0x06, 0x60);
+
+    virtual HRESULT Open(IInStream *stream, const UInt64 *maxCheckStartPosition,
+                         IArchiveOpenCallback *openCallback) noexcept = 0;
+    virtual HRESULT Close() noexcept = 0;
+    virtual HRESULT GetNumberOfItems(UInt32 *numItems) noexcept = 0;
+    virtual HRESULT GetProperty(UInt32 index, PROPID propId, PROPVARIANT *value) noexcept = 0;
+    virtual HRESULT Extract(const UInt32 *indices, UInt32 numItems, Int32 testMode,
+                            IArchiveExtractCallback *extractCallback) noexcept = 0;
+    virtual HRESULT GetArchiveProperty(PROPID propId, PROPVARIANT *value) noexcept = 0;
+    virtual HRESULT GetNumberOfProperties(UInt32 *numProps) noexcept = 0;
+    virtual HRESULT GetPropertyInfo(UInt32 index, BSTR *name, PROPID *propId, VARTYPE *varType) noexcept = 0;
+    virtual HRESULT GetNumberOfArchiveProperties(UInt32 *numProps) noexcept = 0;
+    virtual HRESULT GetArchivePropertyInfo(UInt32 index, BSTR *name, PROPID *propId, VARTYPE *varType) noexcept = 0;
+
+protected:
+    ~IInArchive() = default;
 };
 
 } // namespace SevenZip

@@ -10,4 +10,12 @@ std::wstring WideUnits(QStringView text)
     return units;
 }
 
+QString ToQString(SevenZip::BSTR text)
+{
+    QString result;
+    for (const wchar_t *unit = text; unit != nullptr && *unit != L'\0'; ++unit)
+        result.append(QChar(static_cast<char16_t>(*unit)));
+    return result;
+}
+
 } // namespace SysString

@@ -2,6 +2,7 @@
 
 #include "SevenZipTypes.h"
 
+#include <QString>
 #include <QStringView>
 
 #include <string>
@@ -14,6 +15,9 @@ namespace SysString {
 
 // The UTF-16 units of text, each widened to one wchar_t, zero-terminated.
 std::wstring WideUnits(QStringView text);
+
+// The text of a string the library made; empty for null.
+QString ToQString(SevenZip::BSTR text);
 
 // A BSTR the library may free: it releases the ones it receives with its
 // own SysFreeString, so the block must have the library's layout and come

@@ -1,0 +1,115 @@
+#include "T7zExtractCallback.h"
+
+#include <utility>
+
+T7zExtractCallback::T7zExtractCallback(Sink aSink, ProgressCallback aProgress)
+    : m_sink(std::move(aSink))
+    , m_progress(std::move(aProgress))
+{
+}
+
+ComPtr<T7zExtractCallback> T7zExtractCallback::Create(Sink aSink, ProgressCallback aProgress)
+{
+    return ComPtr<T7zExtractCallback>(new T7zExtractCallback(std::move(aSink), std::move(aProgress)));
+}
+
+std::exception_ptr T7zExtractCallback::TakeFailure()
+{
+    const std::lock_guard lock(m_failureLock);
+    return std::exchange(m_failure, nullptr);
+}
+
+SevenZip::HRESULT T7zExtractCallback::QueryInterface(const SevenZip::GUID &aIid, void **oObject) noexcept
+{
+    if (oObject == nullptr)
+        return SevenZip::Result::Pointer;
+    *oObject = nullptr;
+    if (aIid == SevenZip::IUnknown::Iid || aIid == SevenZip::IProgress::Iid
+        || aIid == SevenZip::IArchiveExtractCallback::Iid)
+        *oObject = static_cast<SevenZip::IArchiveExtractCallback *>(this);
+    else if (aIid == SevenZip::ISequentialOutStream::Iid)
+        *oObject = static_cast<SevenZip::ISequentialOutStream *>(this);
+    else
+        return SevenZip::Result::NoInterface;
+    AddRef();
+    return SevenZip::Result::Ok;
+}
+
+SevenZip::ULONG T7zExtractCallback::AddRef() noexcept
+{
+    return m_refCount.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
+SevenZip::ULONG T7zExtractCallback::Release() noexcept
+{
+    const SevenZip::ULONG left = m_refCount.fetch_sub(1, std::memory_order_acq_rel) - 1;
+    if (left == 0)
+        delete this;
+    return left;
+}
+
+SevenZip::HRESULT T7zExtractCallback::SetTotal(SevenZip::UInt64 aTotal) noexcept
+{
+    m_total = aTotal;
+    return SevenZip::Result::Ok;
+}
+
+SevenZip::HRESULT T7zExtractCallback::SetCompleted(const SevenZip::UInt64 *aDone) noexcept
+{
+    if (!m_progress || aDone == nullptr)
+        return SevenZip::Result::Ok;
+    try {
+        return m_progress(*aDone, m_total) ? SevenZip::Result::Ok : SevenZip::Result::Abort;
+    } catch (...) {
+        return Fail();
+    }
+}
+
+SevenZip::HRESULT T7zExtractCallback::GetStream(SevenZip::UInt32, SevenZip::ISequentialOutStream **oStream,
+                                                SevenZip::Int32 aAskExtractMode) noexcept
+{
+    if (oStream == nullptr)
+        return SevenZip::Result::Pointer;
+    *oStream = nullptr;
+    if (aAskExtractMode != SevenZip::ExtractMode::Extract)
+        return SevenZip::Result::Ok;
+    AddRef();
+    *oStream = this;
+    return SevenZip::Result::Ok;
+}
+
+SevenZip::HRESULT T7zExtractCallback::PrepareOperation(SevenZip::Int32) noexcept
+{
+    return SevenZip::Result::Ok;
+}
+
+SevenZip::HRESULT T7zExtractCallback::SetOperationResult(SevenZip::Int32 aOperationResult) noexcept
+{
+    m_result = aOperationResult;
+    return SevenZip::Result::Ok;
+}
+
+SevenZip::HRESULT T7zExtractCallback::Write(const void *aData, SevenZip::UInt32 aSize,
+                                            SevenZip::UInt32 *oProcessed) noexcept
+{
+    if (oProcessed != nullptr)
+        *oProcessed = 0;
+    try {
+        if (m_sink)
+            m_sink(QByteArrayView(static_cast<const char *>(aData), aSize));
+    } catch (...) {
+        return Fail();
+    }
+    m_written += aSize;
+    if (oProcessed != nullptr)
+        *oProcessed = aSize;
+    return SevenZip::Result::Ok;
+}
+
+// Aborting is the only way to stop the library mid-item.
+SevenZip::HRESULT T7zExtractCallback::Fail() noexcept
+{
+    const std::lock_guard lock(m_failureLock);
+    m_failure = std::current_exception();
+    return SevenZip::Result::Abort;
+}

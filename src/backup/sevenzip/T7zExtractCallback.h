@@ -1,0 +1,60 @@
+#pragma once
+
+#include "ComPtr.h"
+#include "SevenZipInterfaces.h"
+
+#include <QByteArrayView>
+
+#include <atomic>
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <mutex>
+
+// What the library asks while it decodes one item: where its bytes go
+// (this object is also that stream, handing them to a sink and counting
+// them), and how the item ended. The library may call it from a worker
+// thread.
+class T7zExtractCallback final : public SevenZip::IArchiveExtractCallback, public SevenZip::ISequentialOutStream
+{
+public:
+    using Sink = std::function<void(QByteArrayView aBytes)>;
+    using ProgressCallback = std::function<bool(std::uint64_t aDone, std::uint64_t aTotal)>;
+
+    static ComPtr<T7zExtractCallback> Create(Sink aSink, ProgressCallback aProgress);
+
+    // The item's outcome (SevenZip::OperationResult); -1 until the library reports it.
+    SevenZip::Int32 OperationResult() const { return m_result; }
+    std::uint64_t BytesWritten() const { return m_written; }
+    // An exception the sink or the progress callback threw; it aborted the
+    // extraction and is the failure to report once Extract has returned.
+    std::exception_ptr TakeFailure();
+
+    SevenZip::HRESULT QueryInterface(const SevenZip::GUID &aIid, void **oObject) noexcept override;
+    SevenZip::ULONG AddRef() noexcept override;
+    SevenZip::ULONG Release() noexcept override;
+
+    SevenZip::HRESULT SetTotal(SevenZip::UInt64 aTotal) noexcept override;
+    SevenZip::HRESULT SetCompleted(const SevenZip::UInt64 *aDone) noexcept override;
+    SevenZip::HRESULT GetStream(SevenZip::UInt32 aIndex, SevenZip::ISequentialOutStream **oStream,
+                                SevenZip::Int32 aAskExtractMode) noexcept override;
+    SevenZip::HRESULT PrepareOperation(SevenZip::Int32 aAskExtractMode) noexcept override;
+    SevenZip::HRESULT SetOperationResult(SevenZip::Int32 aOperationResult) noexcept override;
+
+    SevenZip::HRESULT Write(const void *aData, SevenZip::UInt32 aSize, SevenZip::UInt32 *oProcessed) noexcept override;
+
+private:
+    T7zExtractCallback(Sink aSink, ProgressCallback aProgress);
+    ~T7zExtractCallback() = default;
+
+    SevenZip::HRESULT Fail() noexcept;
+
+    std::atomic<SevenZip::ULONG> m_refCount{1};
+    Sink m_sink;
+    ProgressCallback m_progress;
+    std::atomic<std::uint64_t> m_total{0};
+    std::atomic<std::uint64_t> m_written{0};
+    std::atomic<SevenZip::Int32> m_result{-1};
+    std::mutex m_failureLock;
+    std::exception_ptr m_failure;
+};
