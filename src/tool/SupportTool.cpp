@@ -5,6 +5,7 @@
 #include "DataPacketXml.h"
 #include "Exception.h"
 #include "FileBytes.h"
+#include "RestoreCommand.h"
 #include "ServiceCall.h"
 #include "TAppInfo.h"
 #include "TQivSystem.h"
@@ -30,8 +31,10 @@ int SupportTool::run(const QStringList &arguments)
     const QCommandLineOption serverOption(u"server"_s, u"Backup service address"_s, u"HOST:PORT"_s);
     const QCommandLineOption autoOption(u"auto"_s, u"An automatic upload"_s);
     const QCommandLineOption yesOption(u"yes"_s, u"Answer yes to the confirmation"_s);
-    parser.addOptions({keyOption, serverOption, autoOption, yesOption});
-    parser.addPositionalArgument(u"command"_s, u"encrypt | decrypt | packet-dump | call"_s);
+    const QCommandLineOption toOption(u"to"_s, u"Folder the restored database goes to"_s, u"DIR"_s);
+    const QCommandLineOption keepBackupOption(u"keep-backup"_s, u"Keep the extracted gbak backup"_s);
+    parser.addOptions({keyOption, serverOption, autoOption, yesOption, toOption, keepBackupOption});
+    parser.addPositionalArgument(u"command"_s, u"encrypt | decrypt | packet-dump | call | upload | restore"_s);
     if (!parser.parse(arguments)) {
         m_err << parser.errorText() << Qt::endl;
         return usage();
@@ -41,6 +44,12 @@ int SupportTool::run(const QStringList &arguments)
         return UploadCommand(m_out, m_err, m_programFile).run(parser.isSet(autoOption), parser.isSet(yesOption));
     if (positional.size() < 2)
         return usage();
+    if (positional[0] == u"restore"_s) {
+        if (positional.size() != 2 || !parser.isSet(toOption))
+            return usage();
+        return RestoreCommand(m_out, m_err, m_programFile)
+            .run(positional[1], parser.value(toOption), parser.isSet(keepBackupOption));
+    }
 
     const TAppInfo settings(m_programFile);
     AnsiCodePage::setName(settings.AnsiCodePageName().toLatin1());
@@ -77,7 +86,8 @@ int SupportTool::usage()
              "       zlkw-tool decrypt HEX [--key K]\n"
              "       zlkw-tool packet-dump FILE\n"
              "       zlkw-tool call CLASS.METHOD [ARG...] [--server HOST:PORT]\n"
-             "       zlkw-tool upload [--auto] [--yes]"
+             "       zlkw-tool upload [--auto] [--yes]\n"
+             "       zlkw-tool restore ARCHIVE --to DIR [--keep-backup]"
           << Qt::endl;
     return 2;
 }

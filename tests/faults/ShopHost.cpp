@@ -69,6 +69,28 @@ void ShopHost::startService(bool checkDataBase)
     configure(service.address(), checkDataBase);
 }
 
+void ShopHost::skipArchiveCheck() const
+{
+    QString settings = QString::fromUtf8(dir.read(u"zlkw.ini"_s));
+    dir.writeUtf8(u"zlkw.ini"_s, settings.replace(u"[GBAK]\n"_s, u"[GBAK]\nCheckArchive=0\n"_s));
+}
+
+ToolRun ShopHost::restore(const QStringList &arguments) const
+{
+    QProcess tool;
+    tool.start(dir.filePath(u"zlkw-tool"_s), QStringList{u"restore"_s} + arguments);
+    if (!tool.waitForFinished(120'000))
+        tool.kill();
+    tool.waitForFinished();
+    return {tool.exitStatus() == QProcess::NormalExit ? tool.exitCode() : -1,
+            QString::fromUtf8(tool.readAllStandardOutput()), QString::fromUtf8(tool.readAllStandardError())};
+}
+
+QString ShopHost::storedArchive(const QString &name) const
+{
+    return service.dataDirectory() + u"/archives/demo/"_s + name;
+}
+
 ToolRun ShopHost::upload() const
 {
     const auto tool = startUpload();

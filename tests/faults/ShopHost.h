@@ -36,8 +36,15 @@ public:
     // Starts the service and points zlkw.ini at it.
     void startService(bool checkDataBase = false);
 
+    // Turns the archive check before the upload off in zlkw.ini.
+    void skipArchiveCheck() const;
+
     // `zlkw-tool upload --yes` to its end.
     ToolRun upload() const;
+    // `zlkw-tool restore ARGUMENTS…` to its end.
+    ToolRun restore(const QStringList &arguments) const;
+    // A stored archive's path in the service's data directory.
+    QString storedArchive(const QString &name) const;
     // The same, left running: a process group of its own, so that a kill
     // takes the tools it runs (gfix, gbak) with it, as a crash of the
     // session would.

@@ -1,0 +1,66 @@
+#include "RestoreCommand.h"
+
+#include "AnsiCodePage.h"
+#include "ArchiveRestore.h"
+#include "Exception.h"
+#include "FirebirdTools.h"
+#include "SevenZipAbi.h"
+#include "TAppInfo.h"
+#include "TQivAppInfo.h"
+
+#include <QFileInfo>
+
+#include <utility>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+ArchiveRestore::Tools toolsOf(const QString &programFile)
+{
+    const TAppInfo settings(programFile);
+    AnsiCodePage::setName(settings.AnsiCodePageName().toLatin1());
+    ArchiveRestore::Tools tools;
+    tools.sevenZipLibrary = settings.AppPath() + QString::fromUtf16(SevenZip::LibraryFileName);
+    if (!QFileInfo::exists(tools.sevenZipLibrary))
+        throw Exception(u"找不到 7-Zip 库 "_s + tools.sevenZipLibrary);
+    const std::optional<QString> firebird = FirebirdTools::instanceDirectory(settings.FirebirdInstance());
+    if (!firebird)
+        throw Exception(u"此计算机未安装Firebird"_s);
+    tools.gbak = FirebirdTools::gbak(*firebird);
+    tools.gfix = FirebirdTools::gfix(*firebird);
+    // The account reaches the tools as it reaches the upload job's gbak:
+    // in their environment, never on a command line others can read.
+    const TQivAppInfo hostSettings(programFile);
+    tools.environment = QProcessEnvironment::systemEnvironment();
+    tools.environment.insert(u"ISC_USER"_s, hostSettings.DBUserName());
+    tools.environment.insert(u"ISC_PASSWORD"_s, hostSettings.DBPassword());
+    return tools;
+}
+
+} // namespace
+
+RestoreCommand::RestoreCommand(QTextStream &out, QTextStream &err, QString programFile)
+    : m_out(out)
+    , m_err(err)
+    , m_programFile(std::move(programFile))
+{
+}
+
+int RestoreCommand::run(const QString &archive, const QString &folder, bool keepBackup)
+{
+    try {
+        ArchiveRestore restore(toolsOf(m_programFile), [this](const QString &line) { m_err << line << Qt::endl; });
+        const ArchiveRestore::Outcome outcome = restore.restore(archive, folder, keepBackup);
+        m_out << u"压缩文件中的文件："_s << outcome.entry << u"（"_s << outcome.entryBytes << u" 字节，CRC 正确）"_s
+              << Qt::endl;
+        m_out << (outcome.wasBackup ? u"gbak 恢复成功："_s : u"数据库副本："_s) << outcome.database << Qt::endl;
+        m_out << u"检验：gfix -v -full 未发现错误"_s << Qt::endl;
+        if (!outcome.keptBackup.isEmpty())
+            m_out << u"备份文件保留在："_s << outcome.keptBackup << Qt::endl;
+        return 0;
+    } catch (const Exception &error) {
+        m_err << u"恢复失败："_s << error.message() << Qt::endl;
+        return 1;
+    }
+}

@@ -1,0 +1,152 @@
+// The other half of a backup: an archive the upload job stored, turned back
+// into a working database by `zlkw-tool restore` and queried. Real
+// zlkw-tool processes, real Firebird databases and tools, the real 7-Zip
+// library, the stand-in service.
+#include "CompressFile.h"
+#include "FirebirdDatabase.h"
+#include "ShopHost.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int Rows = 3000;
+
+QStringList filesIn(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+struct Upload
+{
+    const char *name;
+    bool checkDataBase; // a gbak backup is packed, else the copy of the database
+    bool checkArchive;
+    QString restoredName;
+};
+
+void PrintTo(const Upload &upload, std::ostream *out)
+{
+    *out << upload.name;
+}
+
+class RestoredUpload : public ::testing::TestWithParam<Upload>
+{
+};
+
+TEST_P(RestoredUpload, GivesBackTheSameRows)
+{
+    const Upload &c = GetParam();
+    ShopHost host(Rows);
+    host.startService(c.checkDataBase);
+    if (!c.checkArchive)
+        host.skipArchiveCheck();
+    const ToolRun uploaded = host.upload();
+    ASSERT_EQ(uploaded.exitCode, 0) << uploaded.err.toStdString();
+    ASSERT_EQ(host.storedFiles().size(), 1);
+
+    const QString folder = host.dir.filePath(u"Restored"_s);
+    const ToolRun restored = host.restore({host.storedArchive(host.storedFiles().front()), u"--to"_s, folder});
+    ASSERT_EQ(restored.exitCode, 0) << restored.err.toStdString();
+    EXPECT_EQ(filesIn(folder), QStringList{c.restoredName});
+    EXPECT_TRUE(restored.out.contains(u"CRC 正确"_s)) << restored.out.toStdString();
+    EXPECT_TRUE(restored.out.contains(u"gfix -v -full 未发现错误"_s)) << restored.out.toStdString();
+    EXPECT_EQ(FirebirdDatabase::dumpRows(QDir(folder).filePath(c.restoredName)),
+              FirebirdDatabase::dumpRows(host.databaseFile()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Uploads, RestoredUpload,
+                         ::testing::Values(Upload{"backup_checked", true, true, u"SHOP.FDB"_s},
+                                           Upload{"backup_unchecked", true, false, u"SHOP.FDB"_s},
+                                           Upload{"copy_checked", false, true, u"SHOP.FDB"_s}));
+
+// One good upload, then archives damaged in the ways a disk or a transfer
+// damages them: each refused with its reason, and nothing left in the
+// target folder.
+TEST(RestoreFaults, RefusesDamagedArchivesAndLeavesNothing)
+{
+    ShopHost host(Rows);
+    host.startService(true);
+    ASSERT_EQ(host.upload().exitCode, 0);
+    const QString good = host.storedArchive(host.storedFiles().front());
+    const QString library = host.dir.filePath(u"7z.so"_s);
+    const auto rewritten = [&](const QString &name, const std::function<void(QByteArray &)> &change) {
+        QFile source(good);
+        source.open(QIODevice::ReadOnly);
+        QByteArray bytes = source.readAll();
+        change(bytes);
+        host.dir.writeBytes(u"damaged/"_s + name, bytes);
+        return host.dir.filePath(u"damaged/"_s + name);
+    };
+    const auto packed = [&](const QString &name, const QString &source, const QString &entry) {
+        QDir().mkpath(host.dir.filePath(u"damaged/"_s + name));
+        QString archive;
+        CompressFile(library, source, entry, host.dir.filePath(u"damaged/"_s + name + u'/'), archive);
+        return archive;
+    };
+    host.dir.writeBytes(u"garbage.gbk"_s, QByteArray(64 * 1024, 'g'));
+    const struct
+    {
+        const char *name;
+        QString archive;
+        QStringList reasons; // any one of them
+    } cases[] = {
+        {"a flipped byte",
+         rewritten(u"flipped.7z"_s, [](QByteArray &bytes) { bytes[32 + 2000] = static_cast<char>(~bytes[32 + 2000]); }),
+         {u"CRC 错误"_s, u"数据已损坏"_s}},
+        {"cut off",
+         rewritten(u"cut.7z"_s, [](QByteArray &bytes) { bytes.truncate(bytes.size() / 2); }),
+         {u"不是有效的 7z 压缩文件"_s, u"不完整"_s}},
+        {"no entries",
+         packed(u"empty"_s, host.dir.filePath(u"missing.gbk"_s), u"SHOP.gbk"_s),
+         {u"压缩文件中没有数据文件"_s}},
+        {"not a 7z archive",
+         rewritten(u"text.7z"_s, [](QByteArray &bytes) { bytes.fill('t'); }),
+         {u"不是有效的 7z 压缩文件"_s}},
+        {"a backup gbak cannot read",
+         packed(u"garbage"_s, host.dir.filePath(u"garbage.gbk"_s), u"SHOP.gbk"_s),
+         {u"gbak 恢复失败"_s}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString folder = host.dir.filePath(u"Restored-"_s + QString::fromLatin1(c.name));
+        const ToolRun run = host.restore({c.archive, u"--to"_s, folder, u"--keep-backup"_s});
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_TRUE(std::any_of(c.reasons.begin(), c.reasons.end(), [&](const QString &reason) {
+            return run.err.contains(reason);
+        })) << run.err.toStdString();
+        EXPECT_EQ(filesIn(folder), QStringList());
+    }
+}
+
+// An existing database in the target folder stays as it is; --keep-backup
+// leaves the extracted backup beside the restored database.
+TEST(RestoreFaults, NeverOverwritesAndKeepsTheBackupWhenAsked)
+{
+    ShopHost host(Rows);
+    host.startService(true);
+    ASSERT_EQ(host.upload().exitCode, 0);
+    const QString archive = host.storedArchive(host.storedFiles().front());
+    const QString folder = host.dir.filePath(u"Restored"_s);
+    host.dir.writeBytes(u"Restored/SHOP.FDB"_s, "the shop's own file");
+
+    const ToolRun refused = host.restore({archive, u"--to"_s, folder});
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_TRUE(refused.err.contains(u"已存在，不会覆盖"_s)) << refused.err.toStdString();
+    EXPECT_EQ(host.dir.read(u"Restored/SHOP.FDB"_s), "the shop's own file");
+    EXPECT_EQ(filesIn(folder), QStringList{u"SHOP.FDB"_s});
+
+    QFile::remove(QDir(folder).filePath(u"SHOP.FDB"_s));
+    const ToolRun kept = host.restore({archive, u"--to"_s, folder, u"--keep-backup"_s});
+    ASSERT_EQ(kept.exitCode, 0) << kept.err.toStdString();
+    EXPECT_EQ(filesIn(folder), (QStringList{u"SHOP.FDB"_s, u"SHOP.gbk"_s}));
+}
+
+} // namespace
