@@ -153,6 +153,48 @@ TEST_F(UploadJobRun, UploadsTheCopyOfTheDatabase)
     EXPECT_EQ(log.text(0, u"F_REMARK"_s), QString());
 }
 
+// An archive damaged after it was written (a bad sector under BackUp/) is
+// found when the job reads it back: the job ends with the packing message
+// and the reason, and nothing is stored or left behind. The damage strikes
+// when the packing's progress text is cleared, just before the check.
+TEST_F(UploadJobRun, StoresNoArchiveThatDoesNotReadBack)
+{
+    startService();
+    signIn();
+    const struct
+    {
+        const char *name;
+        std::function<void(QByteArray &)> damage;
+        QStringList messages; // any one of them
+    } cases[] = {
+        {"a flipped byte",
+         [](QByteArray &bytes) { bytes[40] = static_cast<char>(~bytes[40]); },
+         {u"压缩文件出现错误:压缩文件校验失败（CRC 错误）"_s, u"压缩文件出现错误:压缩文件的数据已损坏"_s}},
+        {"cut off",
+         [](QByteArray &bytes) { bytes.truncate(bytes.size() - 100); },
+         {u"压缩文件出现错误:SHOP.FDB 不是有效的 7z 压缩文件"_s, u"压缩文件出现错误:压缩文件不完整"_s}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const qsizetype shownBefore = messages.texts().size();
+        view.onDescription = [&](const QString &text) {
+            QFile archive(state.FDBRarPath);
+            if (!text.isEmpty() || state.FDBRarPath.isEmpty() || !archive.open(QIODevice::ReadWrite))
+                return;
+            QByteArray bytes = archive.readAll();
+            c.damage(bytes);
+            archive.resize(0);
+            archive.write(bytes);
+        };
+        EXPECT_FALSE(upload());
+        ASSERT_EQ(messages.texts().size(), shownBefore + 1);
+        EXPECT_TRUE(c.messages.contains(messages.texts().back())) << messages.texts().back().toStdString();
+        EXPECT_TRUE(storedArchives().isEmpty());
+        EXPECT_TRUE(workFiles().isEmpty());
+        state.FDBRarPath.clear();
+    }
+}
+
 // The backup is proven by restoring it: the stored archive's .gbk, given
 // to gbak -c, gives a database with the same rows as the shop's.
 TEST_F(UploadJobRun, UploadsAVerifiedBackupThatRestores)

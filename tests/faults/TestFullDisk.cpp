@@ -3,6 +3,7 @@
 #include "CommonUnt.h"
 #include "FirebirdDatabase.h"
 #include "ShopHost.h"
+#include "T7zInArchive.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -157,6 +158,41 @@ TEST(ToolInputFaults, AToolAskingAQuestionReadsTheEndOfItsInput)
                             {u"20"_s, u"sh"_s, u"-c"_s, u"printf 'Name: '; read answer; echo \"[$answer]\"; exit 7"_s},
                             output));
     EXPECT_EQ(output, u"Name: []\r\n"_s);
+}
+
+// The restore's target folder on a file system that fills up, while the
+// entry is extracted or while gbak restores it: the restore fails with its
+// reason and leaves nothing in the folder.
+TEST(RestoreFullDisk, LeavesNothingBehind)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "mounting a tmpfs needs root; CI runs the tests as root";
+    ShopHost host(Rows);
+    host.startService(true);
+    ASSERT_EQ(host.upload().exitCode, 0);
+    const QString archive = host.storedArchive(host.storedFiles().front());
+    T7zInArchive reader(host.dir.filePath(u"7z.so"_s), SevenZip::Format7zClassId);
+    reader.OpenFile(archive);
+    const auto entryBytes = static_cast<qint64>(reader.ItemSize(0));
+    const struct
+    {
+        const char *name;
+        qint64 room;
+        QString reason;
+    } cases[] = {{"no room for the extracted backup", entryBytes / 2, u"恢复失败：写入"_s},
+                 {"no room for the restored database", entryBytes + 16 * Page, u"恢复失败：gbak 恢复失败"_s}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString folder = host.dir.filePath(u"Restored-"_s + QString::number(c.room));
+        QDir().mkpath(folder);
+        const TmpfsMount full(folder, roundedToPages(c.room));
+        if (!full.isMounted())
+            GTEST_SKIP() << "cannot mount a tmpfs here: " << full.error().toStdString();
+        const ToolRun run = host.restore({archive, u"--to"_s, folder, u"--keep-backup"_s});
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_TRUE(run.err.contains(c.reason)) << run.err.toStdString();
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+    }
 }
 
 } // namespace

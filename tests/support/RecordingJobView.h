@@ -19,7 +19,12 @@ public:
         if (onInfo)
             onInfo(text);
     }
-    void setDescription(const QString &text) override { descriptions.append(text); }
+    void setDescription(const QString &text) override
+    {
+        descriptions.append(text);
+        if (onDescription)
+            onDescription(text);
+    }
     void balloon(const QString &text) override { balloons.append(text); }
     void breathe() override { ++breaths; }
     void pause(int milliseconds) override { pauses.append(milliseconds); }
@@ -34,6 +39,7 @@ public:
 
     // Sees each stage's text as the job shows it, to look at the job's files then.
     std::function<void(const QString &)> onInfo;
+    std::function<void(const QString &)> onDescription;
     QStringList events;
     QStringList infos;
     QStringList descriptions;
