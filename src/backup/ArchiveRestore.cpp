@@ -17,7 +17,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QString megabytes(std::uint64_t bytes)
+QString megabytesText(std::uint64_t bytes)
 {
     return QString::number(static_cast<double>(bytes) / (1024.0 * 1024.0), 'f', 1);
 }
@@ -89,7 +89,7 @@ ArchiveRestore::Outcome ArchiveRestore::restore(const QString &archive, const QS
     if (!extracted.open())
         throw Exception(u"无法在 %1 中写入：%2"_s.arg(folder, extracted.errorString()));
     const std::uint64_t total = reader.ItemSize(0);
-    m_report(u"正在解压 %1（%2 MB）"_s.arg(outcome.entry, megabytes(total)));
+    m_report(u"正在解压 %1（%2 MB）"_s.arg(outcome.entry, megabytesText(total)));
     QElapsedTimer sinceReport;
     sinceReport.start();
     outcome.entryBytes = reader.ExtractItem(
@@ -100,7 +100,7 @@ ArchiveRestore::Outcome ArchiveRestore::restore(const QString &archive, const QS
         },
         [&](std::uint64_t done, std::uint64_t) {
             if (sinceReport.elapsed() >= 1000) {
-                m_report(u"已解压 %1 / %2 MB"_s.arg(megabytes(done), megabytes(total)));
+                m_report(u"已解压 %1 / %2 MB"_s.arg(megabytesText(done), megabytesText(total)));
                 sinceReport.restart();
             }
             return true;
