@@ -9,10 +9,11 @@
 // Turns an archive of the upload job back into a working database: its one
 // entry decoded through the 7-Zip library (the stored CRC checked); a gbak
 // backup (an archive named ….gbk.7z, or an entry named ….gbk) restored
-// with gbak -c into <name>.FDB, a plain copy taken as it is; the database then validated with gfix -v -full. Everything is
-// made under temporary names in the target folder and takes its final
-// name only when all went well, never over an existing file, so a failure
-// at any step leaves nothing behind.
+// with gbak -c into <name>.FDB, a plain copy taken as it is; the database
+// then validated with gfix -v -full. Everything is made under temporary
+// names in the target folder and takes its final name only when all went
+// well, never over an existing file, so a failure at any step leaves
+// nothing behind.
 class ArchiveRestore
 {
 public:
