@@ -6,11 +6,11 @@
 
 #include <QString>
 
-class DataPacketInput;
-
 #include <cstdint>
 #include <functional>
 #include <vector>
+
+class DataPacketInput;
 
 // A server method as the service publishes it: the name a client prepares,
 // its parameters in ordinal order (the return value last), and what runs.
