@@ -2,6 +2,7 @@
 
 #include "CommonUnt.h"
 #include "Exception.h"
+#include "FirebirdTools.h"
 #include "T7zInArchive.h"
 
 #include <QDir>
@@ -112,7 +113,7 @@ ArchiveRestore::Outcome ArchiveRestore::restore(const QString &archive, const QS
     if (outcome.wasBackup) {
         const QString restored = restoreBackup(extracted.fileName(), folder);
         auto removeRestored = qScopeGuard([&restored] { QFile::remove(restored); });
-        outcome.validation = validate(restored);
+        validate(restored);
         moveInto(restored, outcome.database);
         removeRestored.dismiss();
         if (!outcome.keptBackup.isEmpty()) {
@@ -124,7 +125,7 @@ ArchiveRestore::Outcome ArchiveRestore::restore(const QString &archive, const QS
             }
         }
     } else {
-        outcome.validation = validate(extracted.fileName());
+        validate(extracted.fileName());
         if (!extracted.rename(outcome.database))
             throw Exception(u"无法保存 "_s + outcome.database);
         extracted.setAutoRemove(false);
@@ -152,13 +153,11 @@ QString ArchiveRestore::restoreBackup(const QString &backup, const QString &fold
     return restored;
 }
 
-// gfix exits with 0 also when it found damage; the summary says so.
-QString ArchiveRestore::validate(const QString &database)
+void ArchiveRestore::validate(const QString &database)
 {
     m_report(u"正在用 gfix 检验数据库"_s);
     QString output;
     if (!RunCommand(m_tools.gfix, {u"-v"_s, u"-full"_s, database}, output, m_tools.environment)
-        || output.contains(u"Summary of validation errors"_s))
+        || FirebirdTools::validationFoundErrors(output))
         throw Exception(u"gfix 检验发现错误：\n"_s + lastLines(output));
-    return output.trimmed().isEmpty() ? u"gfix -v -full: 无错误"_s : lastLines(output);
 }

@@ -34,7 +34,6 @@ public:
         QString database;
         // The extracted .gbk, when it was asked to be kept.
         QString keptBackup;
-        QString validation;
     };
     // A line of progress for whoever watches.
     using Report = std::function<void(const QString &line)>;
@@ -46,7 +45,7 @@ public:
 
 private:
     QString restoreBackup(const QString &backup, const QString &folder);
-    QString validate(const QString &database);
+    void validate(const QString &database);
 
     Tools m_tools;
     Report m_report;

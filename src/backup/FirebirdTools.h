@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QProcessEnvironment>
 #include <QString>
 
 #include <optional>
@@ -16,4 +17,12 @@ public:
     static std::optional<QString> instanceDirectory(const QString &configured);
     static QString gfix(const QString &instance);
     static QString gbak(const QString &instance);
+
+    // This process's environment with the database account in the
+    // variables every Firebird tool reads (ISC_USER, ISC_PASSWORD), not on
+    // its command line: any user of the machine can read a process's
+    // arguments, only its owner its environment.
+    static QProcessEnvironment withAccount(const QString &user, const QString &password);
+    // gfix exits with 0 also when it found damage; its summary says so.
+    static bool validationFoundErrors(const QString &gfixOutput);
 };

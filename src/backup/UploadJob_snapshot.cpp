@@ -3,6 +3,7 @@
 #include "AppMessageBox.h"
 #include "CommonUnt.h"
 #include "Exception.h"
+#include "FirebirdTools.h"
 #include "ProgramControl.h"
 #include "ProgramState.h"
 #include "TQivAppInfo.h"
@@ -15,27 +16,6 @@
 #include <QFileInfo>
 
 using namespace Qt::StringLiterals;
-
-namespace {
-
-// gfix exits with 0 also when it found damage; the summary says so.
-bool validationFoundErrors(const QString &output)
-{
-    return output.contains(u"Summary of validation errors"_s);
-}
-
-// The database account goes to gbak through the variables every Firebird
-// tool reads, not its command line: any user of the machine can read a
-// process's arguments, only its owner its environment.
-QProcessEnvironment withDataBaseAccount(const TQivAppInfo &hostSettings)
-{
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(u"ISC_USER"_s, hostSettings.DBUserName());
-    environment.insert(u"ISC_PASSWORD"_s, hostSettings.DBPassword());
-    return environment;
-}
-
-} // namespace
 
 bool UploadJob::BackUpDataBase(Values &values)
 {
@@ -67,7 +47,7 @@ bool UploadJob::BackUpDataBase(Values &values)
 
         values.ToolMessage.clear();
         const bool valid = RunCommand(state.Gfix, {u"-v"_s, u"-full"_s, state.FBackUpDBPath}, values.ToolMessage)
-            && !validationFoundErrors(values.ToolMessage);
+            && !FirebirdTools::validationFoundErrors(values.ToolMessage);
         if (!valid) {
             values.Remark = u"数据库错误"_s;
             m_seams.messages.information(u"数据库可能存在错误！请尽快联系翎舟软件"_s);
@@ -82,7 +62,8 @@ bool UploadJob::BackUpDataBase(Values &values)
         folder.checkTarget(BackupFile(), state.FBackUpDBPath);
         WorkFolder::reserve(BackupFile());
         const QStringList arguments{u"-backup"_s, u"-v"_s, u"-t"_s, u"-ignore"_s, state.FBackUpDBPath, BackupFile()};
-        if (RunCommand(state.Gbak, arguments, values.ToolMessage, withDataBaseAccount(hostSettings))) {
+        if (RunCommand(state.Gbak, arguments, values.ToolMessage,
+                       FirebirdTools::withAccount(hostSettings.DBUserName(), hostSettings.DBPassword()))) {
             values.Remark = u"数据已备份"_s;
         } else {
             m_seams.messages.information(u"备份数据失败！ 将上传备份前的数据\r失败原因：数据帐户密码有误"_s);

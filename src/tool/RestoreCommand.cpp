@@ -29,12 +29,8 @@ ArchiveRestore::Tools toolsOf(const QString &programFile)
         throw Exception(u"此计算机未安装Firebird"_s);
     tools.gbak = FirebirdTools::gbak(*firebird);
     tools.gfix = FirebirdTools::gfix(*firebird);
-    // The account reaches the tools as it reaches the upload job's gbak:
-    // in their environment, never on a command line others can read.
     const TQivAppInfo hostSettings(programFile);
-    tools.environment = QProcessEnvironment::systemEnvironment();
-    tools.environment.insert(u"ISC_USER"_s, hostSettings.DBUserName());
-    tools.environment.insert(u"ISC_PASSWORD"_s, hostSettings.DBPassword());
+    tools.environment = FirebirdTools::withAccount(hostSettings.DBUserName(), hostSettings.DBPassword());
     return tools;
 }
 
