@@ -148,6 +148,11 @@ TEST_F(DataBaseFile, PublishesAndFindsThroughTheAddressService)
     StandinService service;
     service.addAccount(u"shop01"_s, u"pw1"_s, u"50"_s, u"门店"_s);
     service.start(true);
+    // The fixture's one second suits the unreachable site; a real service
+    // answering under a sanitizer and a busy machine may take longer.
+    dir.writeAnsi(u"zlkw.ini"_s,
+                  u"[Vendor]\nWebSite=www.vendor.example:80\nAddressTimeout=10000\n"_s
+                      + TransferDataBase::clientSettings());
 
     writeHost({u"2"_s, service.httpBase(), QString(), u"/srv/翎舟/shop.fdb"_s});
     EXPECT_EQ(resolve(true), File);
