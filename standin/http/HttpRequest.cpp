@@ -18,14 +18,23 @@ bool isToken(const QByteArray &text)
     return true;
 }
 
-// Visible ASCII only: no spaces, controls or raw bytes above 0x7E in a target.
+bool isHexDigit(char c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+// Visible ASCII only: no spaces, controls or raw bytes above 0x7E in a
+// target, no fragment, and '%' only as the start of an escape (RFC 3986
+// §2.1), so that every reader of the target reads the same text in it.
 bool isTarget(const QByteArray &text)
 {
-    if (!text.startsWith('/'))
+    if (!text.startsWith('/') || text.contains('#'))
         return false;
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
         if (byte <= ' ' || byte >= 0x7F)
+            return false;
+        if (byte == '%' && !(i + 2 < text.size() && isHexDigit(text[i + 1]) && isHexDigit(text[i + 2])))
             return false;
     }
     return true;

@@ -4,19 +4,29 @@
 
 using namespace Qt::StringLiterals;
 
+HttpResponse::Fields HttpResponse::fields(const QDateTime &now) const
+{
+    Fields fields{{"Date", date(now)}};
+    if (!contentType.isEmpty())
+        fields.emplaceBack("Content-Type", contentType);
+    fields.emplaceBack("Content-Length", QByteArray::number(contentLength()));
+    fields.append(extraFields);
+    fields.emplaceBack("Connection", "close");
+    return fields;
+}
+
 QByteArray HttpResponse::head(const QDateTime &now) const
 {
+    QByteArray text = "HTTP/1.1 " + QByteArray::number(status) + ' ' + reasonPhrase(status) + "\r\n";
+    for (const auto &[name, value] : fields(now))
+        text += name + ": " + value + "\r\n";
+    return text + "\r\n";
+}
+
+QByteArray HttpResponse::date(const QDateTime &now)
+{
     // IMF-fixdate of RFC 9110 §5.6.7, in English whatever the locale.
-    const QByteArray date = QLocale::c().toString(now.toUTC(), u"ddd, dd MMM yyyy hh:mm:ss 'GMT'"_s).toLatin1();
-    QByteArray text
-        = "HTTP/1.1 " + QByteArray::number(status) + ' ' + reasonPhrase(status) + "\r\n" + "Date: " + date + "\r\n";
-    if (!contentType.isEmpty())
-        text += "Content-Type: " + contentType + "\r\n";
-    text += "Content-Length: " + QByteArray::number(contentLength()) + "\r\n";
-    for (const QByteArray &field : extraFields)
-        text += field + "\r\n";
-    text += "Connection: close\r\n\r\n";
-    return text;
+    return QLocale::c().toString(now.toUTC(), u"ddd, dd MMM yyyy hh:mm:ss 'GMT'"_s).toLatin1();
 }
 
 HttpResponse HttpResponse::bytes(const QByteArray &contentType, const QByteArray &body)

@@ -1,11 +1,13 @@
 #include "HttpServer.h"
 
-#include "AcceptThread.h"
 #include "Exception.h"
-#include "HttpConnectionThread.h"
+#include "HttpGate.h"
+#include "HttpSiteServer.h"
 
 #include <QDir>
+#include <QEventLoop>
 
+#include <future>
 #include <utility>
 
 using namespace Qt::StringLiterals;
@@ -30,26 +32,41 @@ void HttpServer::start(const QHostAddress &address, quint16 port)
     // Made up front, so that whoever runs the service sees where the files go.
     if (!QDir().mkpath(m_config.downloadDirectory()))
         throw Exception(u"Cannot create the download directory "_s + m_config.downloadDirectory());
-    auto thread = std::make_unique<AcceptThread>(
-        address, port, AcceptThread::Limits{.total = 64, .perAddress = 64, .makeRoom = false},
-        [this](qintptr descriptor, std::shared_ptr<ConnectionStanding>) {
-            return std::make_unique<HttpConnectionThread>(m_site, *m_clock, descriptor, m_requestTimeout);
-        });
-    thread->startListening();
-    m_acceptThread = std::move(thread);
+    std::promise<QString> bound;
+    std::future<QString> failure = bound.get_future();
+    std::unique_ptr<QThread> thread(QThread::create([this, address, port, &bound] { serve(address, port, bound); }));
+    thread->start();
+    if (const QString error = failure.get(); !error.isEmpty()) {
+        thread->wait();
+        throw Exception(u"Cannot listen on "_s + address.toString() + u':' + QString::number(port) + u": "_s + error);
+    }
+    m_thread = std::move(thread);
+}
+
+void HttpServer::serve(const QHostAddress &address, quint16 port, std::promise<QString> &bound)
+{
+    HttpSiteServer server(m_site, *m_clock);
+    auto *gate = new HttpGate(*m_clock, m_requestTimeout);
+    if (!gate->listen(address, port)) {
+        bound.set_value(gate->errorString());
+        delete gate;
+        return;
+    }
+    // From here on the server owns the gate, and with it every connection.
+    server.bind(gate);
+    m_address = gate->serverAddress();
+    m_port = gate->serverPort();
+    bound.set_value({});
+    QEventLoop().exec();
 }
 
 void HttpServer::stop()
 {
-    m_acceptThread.reset();
-}
-
-QHostAddress HttpServer::address() const
-{
-    return m_acceptThread ? m_acceptThread->boundAddress() : QHostAddress();
-}
-
-quint16 HttpServer::port() const
-{
-    return m_acceptThread ? m_acceptThread->boundPort() : 0;
+    if (!m_thread)
+        return;
+    m_thread->quit();
+    m_thread->wait();
+    m_thread.reset();
+    m_address.clear();
+    m_port = 0;
 }

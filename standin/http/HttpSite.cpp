@@ -26,7 +26,7 @@ HttpResponse HttpSite::respond(const HttpRequest &request) const
         return HttpResponse::error(404);
     if (request.method != "GET" && request.method != "HEAD") {
         HttpResponse refusal = HttpResponse::error(405);
-        refusal.extraFields.append("Allow: GET, HEAD");
+        refusal.extraFields.emplaceBack("Allow", "GET, HEAD");
         return refusal;
     }
     return found->handler(request, found->isPrefix ? request.path.mid(found->path.size()) : QByteArray());

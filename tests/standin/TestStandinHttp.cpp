@@ -1,3 +1,4 @@
+#include "HttpGate.h"
 #include "HttpServer.h"
 #include "HttpTestClient.h"
 #include "StandinFixture.h"
@@ -8,6 +9,9 @@
 #include <QTcpSocket>
 
 #include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
@@ -144,9 +148,22 @@ TEST_F(StandinHttp, RefusesMalformedAndUnsupportedRequests)
         {"DELETE /down/setup.exe HTTP/1.1\r\n\r\n", 405},
         {"POST /default.asp HTTP/1.1\r\nContent-Length: 3\r\n\r\nabc", 404},
         {"POST /update.asp HTTP/1.1\r\nContent-Length: 3\r\n\r\nabc", 405},
+        // Every reader of the request must read the same target in it.
+        {"GET /down/%zzsetup.exe HTTP/1.1\r\n\r\n", 400},
+        {"GET /get.asp?ClientID=% HTTP/1.1\r\n\r\n", 400},
+        {"GET /down/setup.exe#top HTTP/1.1\r\n\r\n", 400},
+        {"PROPFIND /down/setup.exe HTTP/1.1\r\n\r\n", 501},
+        {"GET /down/setup.exe HTTP/1.1\r\nConnection: Upgrade\r\nUpgrade: websocket\r\n"
+         "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n",
+         501},
+        {"OPTIONS /down/setup.exe HTTP/1.1\r\n\r\n", 405},
         // Bare line ends and HTTP/1.0 are still understood.
         {"GET /down/setup.exe HTTP/1.0\n\n", 200},
         {"GET /down/setup.exe HTTP/1.1\r\nContent-Length: 3\r\n\r\nabc", 200},
+        // What curl sends when asked for HTTP/2 over plain HTTP.
+        {"GET /down/setup.exe HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: Upgrade, HTTP2-Settings\r\n"
+         "Upgrade: h2c\r\nHTTP2-Settings: AAMAAABkAAQCAAAAAAIAAAAA\r\n\r\n",
+         200},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.request.left(60).toStdString());
@@ -192,6 +209,35 @@ TEST_F(StandinHttp, StalledClientsBlockNobody)
     EXPECT_GE(elapsed.elapsed(), 1900);
     EXPECT_EQ(silent.readAll(), QByteArray());
     EXPECT_EQ(HttpTestClient::parse(partial.readAll()).status, 408);
+}
+
+// However a connection ends, it frees its place; when silent clients fill
+// every place, one more is turned away at once, and new clients get in
+// again as soon as the silent ones time out.
+TEST_F(StandinHttp, KeepsAtMostItsConnectionLimitAndFreesEveryPlace)
+{
+    start(2000ms);
+    for (int i = 0; i < HttpGate::MaxConnections + 8; ++i) {
+        EXPECT_EQ(HttpTestClient::request(port(), "GET", "/down/setup.exe").status, 200);
+        EXPECT_EQ(HttpTestClient::exchange(port(), "GARBAGE\r\n\r\n").status, 400);
+    }
+
+    std::vector<std::unique_ptr<QTcpSocket>> silent;
+    for (int i = 0; i < HttpGate::MaxConnections; ++i) {
+        silent.push_back(std::make_unique<QTcpSocket>());
+        silent.back()->connectToHost(u"127.0.0.1"_s, port());
+        ASSERT_TRUE(silent.back()->waitForConnected(10000));
+    }
+    QElapsedTimer elapsed;
+    elapsed.start();
+    EXPECT_EQ(HttpTestClient::request(port(), "GET", "/down/setup.exe").status, 0);
+    EXPECT_LT(elapsed.elapsed(), 1500) << "the extra client waited for a place instead of being turned away";
+
+    while (elapsed.elapsed() < 10000 && silent.back()->state() == QAbstractSocket::ConnectedState)
+        silent.back()->waitForReadyRead(100);
+    const HttpTestClient::Reply reply = HttpTestClient::request(port(), "GET", "/down/setup.exe");
+    EXPECT_EQ(reply.status, 200);
+    EXPECT_TRUE(reply.body == everyByte);
 }
 
 TEST_F(StandinHttp, StopEndsOpenConnections)

@@ -1,0 +1,72 @@
+#include "HttpSiteServer.h"
+
+#include "HttpRequest.h"
+#include "HttpResponse.h"
+#include "HttpSite.h"
+#include "ServiceClock.h"
+
+#include <QHttpServerRequest>
+#include <QHttpServerResponder>
+#include <QMetaEnum>
+#include <QTcpSocket>
+
+namespace {
+
+// The path and query as sent, still percent-encoded (apart from letters,
+// digits and "-._~", which mean the same either way), as the site's
+// handlers expect them.
+HttpRequest siteRequest(const QHttpServerRequest &request)
+{
+    HttpRequest ours;
+    ours.method
+        = QByteArray(QMetaEnum::fromType<QHttpServerRequest::Method>().valueToKey(static_cast<int>(request.method())))
+              .toUpper();
+    ours.path = request.url().path(QUrl::FullyEncoded).toLatin1();
+    ours.query = request.url().query(QUrl::FullyEncoded).toLatin1();
+    ours.body = request.body();
+    ours.peer = request.remoteAddress();
+    return ours;
+}
+
+void closeWhenWritten(QTcpSocket *socket)
+{
+    // Unread input at close makes the system reset the connection, which
+    // can destroy the response before the client has read it.
+    socket->readAll();
+    socket->disconnectFromHost();
+}
+
+} // namespace
+
+HttpSiteServer::HttpSiteServer(const HttpSite &site, const ServiceClock &clock)
+    : m_site(site)
+    , m_clock(clock)
+{
+}
+
+bool HttpSiteServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *socket)
+{
+    const HttpRequest ours = siteRequest(request);
+    HttpResponse response = m_site.respond(ours);
+    const auto status = static_cast<QHttpServerResponder::StatusCode>(response.status);
+    QHttpServerResponder responder = makeResponder(request, socket);
+    if (response.file && ours.method != "HEAD") {
+        QFile *file = response.file.release();
+        // The responder lets go of the file once its last piece is queued
+        // for sending.
+        connect(file, &QObject::destroyed, socket, [socket] { closeWhenWritten(socket); });
+        // It names the file's length itself.
+        responder.write(file,
+                        {{"Date", HttpResponse::date(m_clock.now())},
+                         {"Content-Type", response.contentType},
+                         {"Connection", "close"}},
+                        status);
+        return true;
+    }
+    responder.writeStatusLine(status);
+    for (const auto &[name, value] : response.fields(m_clock.now()))
+        responder.writeHeader(name, value);
+    responder.writeBody(ours.method == "HEAD" ? QByteArray() : response.body);
+    closeWhenWritten(socket);
+    return true;
+}

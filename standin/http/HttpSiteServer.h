@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QAbstractHttpServer>
+
+class HttpSite;
+class ServiceClock;
+
+// Qt's HTTP server answering every request from the site: it parses the
+// request its gate has admitted, and writes the site's response, the
+// body from memory or streamed from its file, and then closes the
+// connection.
+class HttpSiteServer final : public QAbstractHttpServer
+{
+public:
+    HttpSiteServer(const HttpSite &site, const ServiceClock &clock);
+
+protected:
+    bool handleRequest(const QHttpServerRequest &request, QTcpSocket *socket) override;
+    // Never called: the site answers every request, if only with a 404.
+    void missingHandler(const QHttpServerRequest &, QTcpSocket *) override { }
+
+private:
+    const HttpSite &m_site;
+    const ServiceClock &m_clock;
+};
