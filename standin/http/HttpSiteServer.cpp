@@ -46,6 +46,12 @@ HttpSiteServer::HttpSiteServer(const HttpSite &site, const ServiceClock &clock)
 
 bool HttpSiteServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *socket)
 {
+    // One request per connection. Whatever the client sends after it is
+    // neither parsed nor answered, so no answer lands in the middle of this
+    // one and nothing passes by the gate; nor is it kept.
+    disconnect(socket, &QTcpSocket::readyRead, this, nullptr);
+    connect(socket, &QTcpSocket::readyRead, socket, [socket] { socket->readAll(); });
+    socket->readAll();
     const HttpRequest ours = siteRequest(request);
     HttpResponse response = m_site.respond(ours);
     const auto status = static_cast<QHttpServerResponder::StatusCode>(response.status);

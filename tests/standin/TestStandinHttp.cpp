@@ -88,6 +88,19 @@ TEST_F(StandinHttp, ServesDownloadFilesByteExact)
     }
 }
 
+// A request sent behind another on the same connection is not answered:
+// the answer would land in the middle of the download.
+TEST_F(StandinHttp, AnswersOnlyTheFirstRequestOfAConnection)
+{
+    start();
+    const HttpTestClient::Reply reply = HttpTestClient::exchange(
+        port(),
+        "GET /down/big.bin HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\nGET /GetIP.asp HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+    EXPECT_EQ(reply.status, 200);
+    EXPECT_EQ(reply.body.size(), large.size());
+    EXPECT_TRUE(reply.body == large);
+}
+
 // Whatever the spelling, nothing outside DIR/down/ and nothing but a plain
 // file in it is served; the service answers as if it did not exist.
 TEST_F(StandinHttp, AnswersNotFoundForAnythingElse)
