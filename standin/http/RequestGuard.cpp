@@ -116,7 +116,8 @@ void RequestGuard::expire()
 void RequestGuard::refuse(int status)
 {
     disconnect(m_reading);
-    m_socket->write(HttpResponse::error(status).head(m_clock.now()) + HttpResponse::error(status).body);
+    const HttpResponse refusal = HttpResponse::error(status);
+    m_socket->write(refusal.head(m_clock.now()) + refusal.body);
     // Unread input at close makes the system reset the connection, which
     // can destroy the response before the client has read it.
     m_socket->readAll();
