@@ -3,6 +3,7 @@
 #include "HttpRequest.h"
 #include "HttpResponse.h"
 #include "HttpSite.h"
+#include "RequestGuard.h"
 #include "ServiceClock.h"
 
 #include <QHttpServerRequest>
@@ -26,14 +27,6 @@ HttpRequest siteRequest(const QHttpServerRequest &request)
     ours.body = request.body();
     ours.peer = request.remoteAddress();
     return ours;
-}
-
-void closeWhenWritten(QTcpSocket *socket)
-{
-    // Unread input at close makes the system reset the connection, which
-    // can destroy the response before the client has read it.
-    socket->readAll();
-    socket->disconnectFromHost();
 }
 
 } // namespace
@@ -60,7 +53,7 @@ bool HttpSiteServer::handleRequest(const QHttpServerRequest &request, QTcpSocket
         QFile *file = response.file.release();
         // The responder lets go of the file once its last piece is queued
         // for sending.
-        connect(file, &QObject::destroyed, socket, [socket] { closeWhenWritten(socket); });
+        connect(file, &QObject::destroyed, socket, [socket] { RequestGuard::closeWhenWritten(socket); });
         // It names the file's length itself.
         responder.write(file,
                         {{"Date", HttpResponse::date(m_clock.now())},
@@ -73,6 +66,6 @@ bool HttpSiteServer::handleRequest(const QHttpServerRequest &request, QTcpSocket
     for (const auto &[name, value] : response.fields(m_clock.now()))
         responder.writeHeader(name, value);
     responder.writeBody(ours.method == "HEAD" ? QByteArray() : response.body);
-    closeWhenWritten(socket);
+    RequestGuard::closeWhenWritten(socket);
     return true;
 }

@@ -118,11 +118,16 @@ void RequestGuard::refuse(int status)
     disconnect(m_reading);
     const HttpResponse refusal = HttpResponse::error(status);
     m_socket->write(refusal.head(m_clock.now()) + refusal.body);
+    closeWhenWritten(m_socket);
+    watchResponse();
+}
+
+void RequestGuard::closeWhenWritten(QTcpSocket *socket)
+{
     // Unread input at close makes the system reset the connection, which
     // can destroy the response before the client has read it.
-    m_socket->readAll();
-    m_socket->disconnectFromHost();
-    watchResponse();
+    socket->readAll();
+    socket->disconnectFromHost();
 }
 
 void RequestGuard::watchResponse()

@@ -30,6 +30,9 @@ public:
     static constexpr qsizetype MaxBodyBytes = 64 * 1024;
     static constexpr std::chrono::seconds WriteStallLimit{30};
 
+    // Closes the connection once the answer written to it is sent.
+    static void closeWhenWritten(QTcpSocket *socket);
+
 private:
     void inspect();
     void expire();

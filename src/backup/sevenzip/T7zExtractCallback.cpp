@@ -13,12 +13,6 @@ ComPtr<T7zExtractCallback> T7zExtractCallback::Create(Sink aSink, ProgressCallba
     return ComPtr<T7zExtractCallback>(new T7zExtractCallback(std::move(aSink), std::move(aProgress)));
 }
 
-std::exception_ptr T7zExtractCallback::TakeFailure()
-{
-    const std::lock_guard lock(m_failureLock);
-    return std::exchange(m_failure, nullptr);
-}
-
 SevenZip::HRESULT T7zExtractCallback::QueryInterface(const SevenZip::GUID &aIid, void **oObject) noexcept
 {
     if (oObject == nullptr)
@@ -46,23 +40,6 @@ SevenZip::ULONG T7zExtractCallback::Release() noexcept
     if (left == 0)
         delete this;
     return left;
-}
-
-SevenZip::HRESULT T7zExtractCallback::SetTotal(SevenZip::UInt64 aTotal) noexcept
-{
-    m_total = aTotal;
-    return SevenZip::Result::Ok;
-}
-
-SevenZip::HRESULT T7zExtractCallback::SetCompleted(const SevenZip::UInt64 *aDone) noexcept
-{
-    if (!m_progress || aDone == nullptr)
-        return SevenZip::Result::Ok;
-    try {
-        return m_progress(*aDone, m_total) ? SevenZip::Result::Ok : SevenZip::Result::Abort;
-    } catch (...) {
-        return Fail();
-    }
 }
 
 SevenZip::HRESULT T7zExtractCallback::GetStream(SevenZip::UInt32, SevenZip::ISequentialOutStream **oStream,
@@ -98,18 +75,10 @@ SevenZip::HRESULT T7zExtractCallback::Write(const void *aData, SevenZip::UInt32 
         if (m_sink)
             m_sink(QByteArrayView(static_cast<const char *>(aData), aSize));
     } catch (...) {
-        return Fail();
+        return m_progress.Fail();
     }
     m_written += aSize;
     if (oProcessed != nullptr)
         *oProcessed = aSize;
     return SevenZip::Result::Ok;
-}
-
-// Aborting is the only way to stop the library mid-item.
-SevenZip::HRESULT T7zExtractCallback::Fail() noexcept
-{
-    const std::lock_guard lock(m_failureLock);
-    m_failure = std::current_exception();
-    return SevenZip::Result::Abort;
 }

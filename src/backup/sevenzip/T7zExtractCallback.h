@@ -2,6 +2,7 @@
 
 #include "ComPtr.h"
 #include "SevenZipInterfaces.h"
+#include "T7zProgress.h"
 
 #include <QByteArrayView>
 
@@ -9,7 +10,6 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
-#include <mutex>
 
 // What the library asks while it decodes one item: where its bytes go
 // (this object is also that stream, handing them to a sink and counting
@@ -19,7 +19,7 @@ class T7zExtractCallback final : public SevenZip::IArchiveExtractCallback, publi
 {
 public:
     using Sink = std::function<void(QByteArrayView aBytes)>;
-    using ProgressCallback = std::function<bool(std::uint64_t aDone, std::uint64_t aTotal)>;
+    using ProgressCallback = T7zProgress::Callback;
 
     static ComPtr<T7zExtractCallback> Create(Sink aSink, ProgressCallback aProgress);
 
@@ -28,14 +28,21 @@ public:
     std::uint64_t BytesWritten() const { return m_written; }
     // An exception the sink or the progress callback threw; it aborted the
     // extraction and is the failure to report once Extract has returned.
-    std::exception_ptr TakeFailure();
+    std::exception_ptr TakeFailure() { return m_progress.TakeFailure(); }
 
     SevenZip::HRESULT QueryInterface(const SevenZip::GUID &aIid, void **oObject) noexcept override;
     SevenZip::ULONG AddRef() noexcept override;
     SevenZip::ULONG Release() noexcept override;
 
-    SevenZip::HRESULT SetTotal(SevenZip::UInt64 aTotal) noexcept override;
-    SevenZip::HRESULT SetCompleted(const SevenZip::UInt64 *aDone) noexcept override;
+    SevenZip::HRESULT SetTotal(SevenZip::UInt64 aTotal) noexcept override
+    {
+        m_progress.SetTotal(aTotal);
+        return SevenZip::Result::Ok;
+    }
+    SevenZip::HRESULT SetCompleted(const SevenZip::UInt64 *aDone) noexcept override
+    {
+        return m_progress.SetCompleted(aDone);
+    }
     SevenZip::HRESULT GetStream(SevenZip::UInt32 aIndex, SevenZip::ISequentialOutStream **oStream,
                                 SevenZip::Int32 aAskExtractMode) noexcept override;
     SevenZip::HRESULT PrepareOperation(SevenZip::Int32 aAskExtractMode) noexcept override;
@@ -47,14 +54,9 @@ private:
     T7zExtractCallback(Sink aSink, ProgressCallback aProgress);
     ~T7zExtractCallback() = default;
 
-    SevenZip::HRESULT Fail() noexcept;
-
     std::atomic<SevenZip::ULONG> m_refCount{1};
     Sink m_sink;
-    ProgressCallback m_progress;
-    std::atomic<std::uint64_t> m_total{0};
+    T7zProgress m_progress;
     std::atomic<std::uint64_t> m_written{0};
     std::atomic<SevenZip::Int32> m_result{-1};
-    std::mutex m_failureLock;
-    std::exception_ptr m_failure;
 };

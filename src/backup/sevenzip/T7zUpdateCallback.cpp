@@ -17,12 +17,6 @@ ComPtr<T7zUpdateCallback> T7zUpdateCallback::Create(const std::vector<T7zBatchIt
     return ComPtr<T7zUpdateCallback>(new T7zUpdateCallback(aItems, std::move(aProgress)));
 }
 
-std::exception_ptr T7zUpdateCallback::TakeFailure()
-{
-    const std::lock_guard lock(m_failureLock);
-    return std::exchange(m_failure, nullptr);
-}
-
 SevenZip::HRESULT T7zUpdateCallback::QueryInterface(const SevenZip::GUID &aIid, void **oObject) noexcept
 {
     if (oObject == nullptr)
@@ -50,27 +44,6 @@ SevenZip::ULONG T7zUpdateCallback::Release() noexcept
     if (left == 0)
         delete this;
     return left;
-}
-
-SevenZip::HRESULT T7zUpdateCallback::SetTotal(SevenZip::UInt64 aTotal) noexcept
-{
-    m_total = aTotal;
-    return SevenZip::Result::Ok;
-}
-
-// Cancelling is the only way to stop the library mid-archive: it answers
-// E_ABORT with E_ABORT from UpdateItems.
-SevenZip::HRESULT T7zUpdateCallback::SetCompleted(const SevenZip::UInt64 *aDone) noexcept
-{
-    if (!m_progress || aDone == nullptr)
-        return SevenZip::Result::Ok;
-    try {
-        return m_progress(*aDone, m_total) ? SevenZip::Result::Ok : SevenZip::Result::Abort;
-    } catch (...) {
-        const std::lock_guard lock(m_failureLock);
-        m_failure = std::current_exception();
-        return SevenZip::Result::Abort;
-    }
 }
 
 SevenZip::HRESULT T7zUpdateCallback::GetUpdateItemInfo(SevenZip::UInt32 aIndex, SevenZip::Int32 *oNewData,

@@ -3,12 +3,11 @@
 #include "ComPtr.h"
 #include "SevenZipInterfaces.h"
 #include "T7zBatchItem.h"
+#include "T7zProgress.h"
 
 #include <atomic>
 #include <cstdint>
 #include <exception>
-#include <functional>
-#include <mutex>
 #include <vector>
 
 // What the library asks while it writes a new archive: every item is new
@@ -18,21 +17,28 @@
 class T7zUpdateCallback final : public SevenZip::IArchiveUpdateCallback, public SevenZip::ICryptoGetTextPassword2
 {
 public:
-    using ProgressCallback = std::function<bool(std::uint64_t aDone, std::uint64_t aTotal)>;
+    using ProgressCallback = T7zProgress::Callback;
 
     // aItems must outlive the UpdateItems call the callback serves.
     static ComPtr<T7zUpdateCallback> Create(const std::vector<T7zBatchItem> &aItems, ProgressCallback aProgress);
 
     // An exception the progress callback threw; it aborted the update and
     // is the failure to report once UpdateItems has returned.
-    std::exception_ptr TakeFailure();
+    std::exception_ptr TakeFailure() { return m_progress.TakeFailure(); }
 
     SevenZip::HRESULT QueryInterface(const SevenZip::GUID &aIid, void **oObject) noexcept override;
     SevenZip::ULONG AddRef() noexcept override;
     SevenZip::ULONG Release() noexcept override;
 
-    SevenZip::HRESULT SetTotal(SevenZip::UInt64 aTotal) noexcept override;
-    SevenZip::HRESULT SetCompleted(const SevenZip::UInt64 *aDone) noexcept override;
+    SevenZip::HRESULT SetTotal(SevenZip::UInt64 aTotal) noexcept override
+    {
+        m_progress.SetTotal(aTotal);
+        return SevenZip::Result::Ok;
+    }
+    SevenZip::HRESULT SetCompleted(const SevenZip::UInt64 *aDone) noexcept override
+    {
+        return m_progress.SetCompleted(aDone);
+    }
 
     SevenZip::HRESULT GetUpdateItemInfo(SevenZip::UInt32 aIndex, SevenZip::Int32 *oNewData, SevenZip::Int32 *oNewProps,
                                         SevenZip::UInt32 *oIndexInArchive) noexcept override;
@@ -52,8 +58,5 @@ private:
 
     std::atomic<SevenZip::ULONG> m_refCount{1};
     const std::vector<T7zBatchItem> &m_items;
-    ProgressCallback m_progress;
-    std::atomic<std::uint64_t> m_total{0};
-    std::mutex m_failureLock;
-    std::exception_ptr m_failure;
+    T7zProgress m_progress;
 };
