@@ -55,7 +55,7 @@ expect() {
 }
 
 wine_log="$work/wine.log"
-wineboot -i >>"$wine_log" 2>&1 || { echo "FAIL: wineboot"; exit 1; }
+"$here/../../scripts/wine-boot" "$wine_log" || { echo "FAIL: wineboot"; exit 1; }
 drive_c="$WINEPREFIX/drive_c"
 uninstaller=zlkw-uninstall.exe
 key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\zlkw'
