@@ -29,9 +29,12 @@ wait_for() {
 
 # Xvfb picks a free display number itself and writes it to descriptor 3:
 # scripts that run side by side never share, or take down, one display.
+# -noreset: by default the server resets when its last client leaves and
+# closes a connection that arrives meanwhile, so a program started right
+# after a short-lived client (xdpyinfo, xdotool) could not connect.
 start_display() {
     export QT_QPA_PLATFORM=xcb
-    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$work/display" >/dev/null 2>&1 &
     pids+=($!)
     wait_for 10 grep -q '[0-9]' "$work/display" || fail "no X display"
     export DISPLAY=":$(head -1 "$work/display")"
