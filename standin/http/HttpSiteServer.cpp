@@ -54,7 +54,8 @@ bool HttpSiteServer::handleRequest(const QHttpServerRequest &request, QTcpSocket
         // The responder lets go of the file once its last piece is queued
         // for sending.
         connect(file, &QObject::destroyed, socket, [socket] { RequestGuard::closeWhenWritten(socket); });
-        // It names the file's length itself.
+        // It names the file's length itself, and takes the other fields only
+        // as a braced list, so they are named here rather than by fields().
         responder.write(file,
                         {{"Date", HttpResponse::date(m_clock.now())},
                          {"Content-Type", response.contentType},
