@@ -60,6 +60,7 @@ public:
     void reloadUploadLog() override { }
     void setHeadline(const std::optional<QString> &, const QString &) override { }
     void endJob() override { }
+    void log(const QString &) override { }
 };
 
 class PrintedMessages final : public AppMessageBox

@@ -251,6 +251,7 @@ void TMainForm::FormCreate()
     FindFirebird();
     BackDir = m_seams.state.AppPath + u"BackUp/"_s;
     WorkFolder::create(BackDir);
+    Job().ReleaseRecordedLock();
     // The start's connection is closed whatever happens while filling in.
     try {
         LoadSettings();

@@ -142,6 +142,7 @@ private:
     void reloadUploadLog() override;
     void setHeadline(const std::optional<QString> &title, const QString &message) override;
     void endJob() override;
+    void log(const QString &line) override;
     void CloseServiceConnection();
 
     Seams m_seams;

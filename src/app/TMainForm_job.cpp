@@ -13,6 +13,7 @@
 #include "TrayIcon.h"
 
 #include <QCoreApplication>
+#include <QDebug>
 #include <QEventLoop>
 #include <QFrame>
 #include <QLabel>
@@ -51,6 +52,7 @@ void TMainForm::FindFirebird()
     }
     Gfix = FirebirdTools::gfix(*instance);
     Gbak = FirebirdTools::gbak(*instance);
+    Nbackup = FirebirdTools::nbackup(*instance);
 }
 
 UploadJob TMainForm::Job()
@@ -170,6 +172,13 @@ void TMainForm::setHeadline(const std::optional<QString> &title, const QString &
     if (title)
         sLabelBackupTitle->setText(*title);
     sLabelBackupMsg->setText(message);
+}
+
+// The window has no log of its own: the program's standard error, which
+// the desktop session keeps (on Windows, the debugger output).
+void TMainForm::log(const QString &line)
+{
+    qInfo().noquote() << line;
 }
 
 void TMainForm::endJob()

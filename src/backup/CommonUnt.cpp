@@ -3,10 +3,8 @@
 #include <QEventLoop>
 #include <QProcess>
 
-bool RunCommand(const QString &tool, const QStringList &arguments, QString &output,
-                const QProcessEnvironment &environment)
+ToolOutcome RunTool(const QString &tool, const QStringList &arguments, const QProcessEnvironment &environment)
 {
-    output.clear();
     QProcess process;
     process.setProcessEnvironment(environment);
     process.setProcessChannelMode(QProcess::MergedChannels);
@@ -24,10 +22,21 @@ bool RunCommand(const QString &tool, const QStringList &arguments, QString &outp
     process.start(tool, arguments);
     if (process.state() != QProcess::NotRunning || process.error() != QProcess::FailedToStart)
         loop.exec();
+    ToolOutcome outcome;
     if (process.error() == QProcess::FailedToStart) {
-        output = process.errorString();
-        return false;
+        outcome.output = process.errorString();
+        return outcome;
     }
-    output = QString::fromLocal8Bit(process.readAll()).replace(QLatin1String("\n"), QLatin1String("\r\n"));
-    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    outcome.started = true;
+    outcome.output = QString::fromLocal8Bit(process.readAll()).replace(QLatin1String("\n"), QLatin1String("\r\n"));
+    outcome.succeeded = process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    return outcome;
+}
+
+bool RunCommand(const QString &tool, const QStringList &arguments, QString &output,
+                const QProcessEnvironment &environment)
+{
+    const ToolOutcome outcome = RunTool(tool, arguments, environment);
+    output = outcome.output;
+    return outcome.succeeded;
 }

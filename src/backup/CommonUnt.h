@@ -4,12 +4,26 @@
 #include <QString>
 #include <QStringList>
 
+// How one console tool ended: whether it could be started at all, whether
+// it exited with code 0, and its standard output and error merged (or the
+// start error, when it never ran).
+struct ToolOutcome
+{
+    bool started = false;
+    bool succeeded = false;
+    QString output;
+};
+
 // Runs one console tool with its arguments as separate items (no shell, so
 // nothing inside an argument can split the command), standard output and
 // error merged, no time limit, its input at its end from the start; events
-// keep being processed while it runs.
-// True exactly when the tool ran and exited with code 0. A tool that
-// cannot be started counts as a failed run, with the start error as output.
-// `environment` is the tool's whole environment.
+// keep being processed while it runs. `environment` is the tool's whole
+// environment.
+ToolOutcome RunTool(const QString &tool, const QStringList &arguments,
+                    const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment());
+
+// RunTool as the snapshot knows it: true exactly when the tool ran and
+// exited with code 0. A tool that cannot be started counts as a failed
+// run, with the start error as output.
 bool RunCommand(const QString &tool, const QStringList &arguments, QString &output,
                 const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment());

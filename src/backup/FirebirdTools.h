@@ -5,7 +5,7 @@
 
 #include <optional>
 
-// Finds the Firebird installation whose gfix and gbak the snapshot runs:
+// Finds the Firebird installation whose tools the snapshot runs:
 // the setting first, then on Linux $FIREBIRD, /opt/firebird/ (the official
 // kits) and /usr/ (Debian's packages), on Windows the default instance
 // that Firebird's installer records in the registry; each only when both
@@ -17,12 +17,16 @@ public:
     static std::optional<QString> instanceDirectory(const QString &configured);
     static QString gfix(const QString &instance);
     static QString gbak(const QString &instance);
+    // nbackup, which takes and releases the database's backup lock; an
+    // installation may lack it (before Firebird 2.0), so it is not required.
+    static QString nbackup(const QString &instance);
 
     // This process's environment with the database account in the
     // variables every Firebird tool reads (ISC_USER, ISC_PASSWORD), not on
     // its command line: any user of the machine can read a process's
     // arguments, only its owner its environment.
     static QProcessEnvironment withAccount(const QString &user, const QString &password);
-    // gfix exits with 0 also when it found damage; its summary says so.
+    // gfix exits with 0 also when it found damage; its summary says so,
+    // counting errors (damage) apart from warnings (none).
     static bool validationFoundErrors(const QString &gfixOutput);
 };

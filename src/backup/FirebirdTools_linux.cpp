@@ -41,3 +41,9 @@ QString FirebirdTools::gbak(const QString &instance)
 {
     return instance + u"bin/gbak"_s;
 }
+
+QString FirebirdTools::nbackup(const QString &instance)
+{
+    const QString tool = instance + u"bin/nbackup"_s;
+    return QFileInfo(tool).isExecutable() ? tool : QString();
+}

@@ -56,3 +56,9 @@ QString FirebirdTools::gbak(const QString &instance)
 {
     return tool(instance, u"gbak.exe"_s);
 }
+
+QString FirebirdTools::nbackup(const QString &instance)
+{
+    const QString nbackup = tool(instance, u"nbackup.exe"_s);
+    return QFileInfo(nbackup).isFile() ? nbackup : QString();
+}

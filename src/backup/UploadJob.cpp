@@ -28,6 +28,7 @@ using namespace Qt::StringLiterals;
 const QString UploadJob::ManualType = u"手动上传"_s;
 const QString UploadJob::AutomaticType = u"自动上传"_s;
 const QString UploadJob::WorkCopyName = u"BackUp.qivdb"_s;
+const QString UploadJob::LockRecordName = u"BackupLock.txt"_s;
 
 namespace {
 
@@ -212,11 +213,13 @@ bool UploadJob::Admit(FileLock &lock)
     return false;
 }
 
-// What a job that was killed left behind; every name is the job's own.
+// What a job that was killed left behind; every name is the job's own,
+// and the database's backup lock only when the job's record names it.
 void UploadJob::RemoveLeftovers()
 {
     const UploadState &state = m_seams.state;
     const WorkFolder folder = workFolder();
+    ReleaseLockOf(folder);
     folder.remove(state.BackDir + WorkCopyName);
     if (state.objectNames.size() > 1) {
         folder.remove(BackupFile());

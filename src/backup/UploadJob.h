@@ -1,12 +1,14 @@
 #pragma once
 
 #include <QDateTime>
+#include <QProcessEnvironment>
 #include <QString>
 
 #include <cstdint>
 
 class AppMessageBox;
 class FileLock;
+class LiveSnapshot;
 class WorkFolder;
 class ProgramControl;
 class TConnectionModule;
@@ -48,6 +50,9 @@ public:
     bool RunUpload(const QString &uploadType);
     bool ConfirmManualUpload();
     void DeleteWorkFiles();
+    // At the program's start: releases the database's backup lock that a
+    // job killed while it held it left behind, unless a job is running.
+    void ReleaseRecordedLock();
 
     // The stages, each run by RunUpload.
     bool BackUpDataBase(Values &values);
@@ -66,11 +71,21 @@ public:
     static const QString AutomaticType;
     // The snapshot's copy of the database in the work folder.
     static const QString WorkCopyName;
+    // The work folder's note of a backup lock taken and not yet released.
+    static const QString LockRecordName;
 
 private:
     bool Admit(FileLock &lock);
     void RemoveLeftovers();
     WorkFolder workFolder() const;
+    // The Firebird tools' environment: the host system's database account.
+    QProcessEnvironment toolEnvironment() const;
+    LiveSnapshot liveSnapshot(const WorkFolder &folder, const QProcessEnvironment &tools) const;
+    void ReleaseLockOf(const WorkFolder &folder);
+    // False when the copy is not to be backed up: gfix found damage, or
+    // could not check it; the owner has been told which.
+    bool Validate(const QProcessEnvironment &tools, Values &values);
+    void BackUpCopy(const QProcessEnvironment &tools, Values &values);
     bool Upload(const QString &uploadType, const Values &values, const QString &accountName, std::int64_t megabytes);
     void Announce(const QString &text);
     QString BaseName() const;

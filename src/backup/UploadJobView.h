@@ -29,4 +29,7 @@ public:
     virtual void setHeadline(const std::optional<QString> &title, const QString &message) = 0;
     // The job panel goes, the status panel comes back, the tray idles.
     virtual void endJob() = 0;
+    // A line for the record of how the job went (how the snapshot was
+    // taken), for support rather than for the owner's eyes.
+    virtual void log(const QString &line) = 0;
 };

@@ -1,18 +1,22 @@
-// The snapshot stage: a copy of the live database, checked with gfix and
-// backed up with gbak when checking is on.
+// The snapshot stage: a copy of the live database that restores (taken
+// under its backup lock where the Firebird server holds it), checked with
+// gfix and backed up with gbak when checking is on.
 #include "AppMessageBox.h"
 #include "CommonUnt.h"
 #include "Exception.h"
+#include "FileLock.h"
+#include "FirebirdFailure.h"
 #include "FirebirdTools.h"
+#include "LiveSnapshot.h"
 #include "ProgramControl.h"
 #include "ProgramState.h"
+#include "TAppInfo.h"
 #include "TQivAppInfo.h"
 #include "UploadJob.h"
 #include "UploadJobView.h"
 #include "UploadState.h"
 #include "WorkFolder.h"
 
-#include <QFile>
 #include <QFileInfo>
 
 using namespace Qt::StringLiterals;
@@ -32,8 +36,11 @@ bool UploadJob::BackUpDataBase(Values &values)
     state.FBackUpDBPath = state.BackDir + WorkCopyName;
     const WorkFolder folder = workFolder();
     try {
-        // A failed copy must not be packed and uploaded as if it were the database.
-        values.DataBaseTime = folder.copyDatabase(state.FBackUpDBPath);
+        const QProcessEnvironment tools = toolEnvironment();
+        // A failed copy, or a torn one, must not be packed and uploaded as if it were the database.
+        const LiveSnapshot::Copy copy = liveSnapshot(folder, tools).take(state.FBackUpDBPath);
+        m_seams.view.log(copy.note);
+        values.DataBaseTime = copy.modified;
         if (!state.IsCheckDataBase)
             return true;
         // A backup left by an earlier job must never pass for this job's.
@@ -42,38 +49,90 @@ bool UploadJob::BackUpDataBase(Values &values)
         Announce(u"正在检测数据库"_s);
         m_seams.view.setInfo(u"正在检测数据安全性！"_s);
         m_seams.view.setDescription(u"如果数据库不健康！将影响您的使用速度"_s);
-        const TQivAppInfo hostSettings(m_seams.programFile);
         m_seams.view.breathe();
-
-        values.ToolMessage.clear();
-        const bool valid = RunCommand(state.Gfix, {u"-v"_s, u"-full"_s, state.FBackUpDBPath}, values.ToolMessage)
-            && !FirebirdTools::validationFoundErrors(values.ToolMessage);
-        if (!valid) {
-            values.Remark = u"数据库错误"_s;
-            m_seams.messages.information(u"数据库可能存在错误！请尽快联系翎舟软件"_s);
+        if (!Validate(tools, values))
             return true;
-        }
 
         Announce(u"正在备份数据库"_s);
         m_seams.view.setInfo(u"正在备份数据！"_s);
         m_seams.view.setDescription(u"备份可能需要几分钟时间！请耐心等待"_s);
         m_seams.view.breathe();
-        values.ToolMessage.clear();
-        folder.checkTarget(BackupFile(), state.FBackUpDBPath);
-        WorkFolder::reserve(BackupFile());
-        const QStringList arguments{u"-backup"_s, u"-v"_s, u"-t"_s, u"-ignore"_s, state.FBackUpDBPath, BackupFile()};
-        if (RunCommand(state.Gbak, arguments, values.ToolMessage,
-                       FirebirdTools::withAccount(hostSettings.DBUserName(), hostSettings.DBPassword()))) {
-            values.Remark = u"数据已备份"_s;
-        } else {
-            m_seams.messages.information(u"备份数据失败！ 将上传备份前的数据\r失败原因：数据帐户密码有误"_s);
-            folder.remove(BackupFile());
-            values.Remark = u"备份数据库失败"_s;
-        }
+        BackUpCopy(tools, values);
         m_seams.view.setDescription(QString());
         return true;
     } catch (const Exception &error) {
         m_seams.messages.information(u"文件异常:"_s + error.message());
         return false;
     }
+}
+
+// gfix gets the account as gbak does: through a server installation it is
+// refused without one. Only damage is reported as damage; a check that
+// could not run says why.
+bool UploadJob::Validate(const QProcessEnvironment &tools, Values &values)
+{
+    const UploadState &state = m_seams.state;
+    const ToolOutcome run = RunTool(state.Gfix, {u"-v"_s, u"-full"_s, state.FBackUpDBPath}, tools);
+    values.ToolMessage = run.output;
+    if (run.succeeded && !FirebirdTools::validationFoundErrors(run.output))
+        return true;
+    if (FirebirdFailure::of(run) == FirebirdFailure::Cause::DatabaseDamaged) {
+        values.Remark = u"数据库错误"_s;
+        m_seams.messages.information(u"数据库可能存在错误！请尽快联系翎舟软件"_s);
+    } else {
+        values.Remark = u"数据库未能检测"_s;
+        m_seams.messages.information(u"无法检测数据库！将上传未经检测的数据\r失败原因："_s
+                                     + FirebirdFailure::reason(run, state.Gfix));
+    }
+    return false;
+}
+
+void UploadJob::BackUpCopy(const QProcessEnvironment &tools, Values &values)
+{
+    const UploadState &state = m_seams.state;
+    const WorkFolder folder = workFolder();
+    folder.checkTarget(BackupFile(), state.FBackUpDBPath);
+    WorkFolder::reserve(BackupFile());
+    const ToolOutcome run
+        = RunTool(state.Gbak, {u"-backup"_s, u"-v"_s, u"-t"_s, u"-ignore"_s, state.FBackUpDBPath, BackupFile()}, tools);
+    values.ToolMessage = run.output;
+    if (run.succeeded) {
+        values.Remark = u"数据已备份"_s;
+        return;
+    }
+    m_seams.messages.information(u"备份数据失败！ 将上传备份前的数据\r失败原因："_s
+                                 + FirebirdFailure::reason(run, state.Gbak));
+    folder.remove(BackupFile());
+    values.Remark = u"备份数据库失败"_s;
+}
+
+void UploadJob::ReleaseRecordedLock()
+{
+    if (m_seams.state.BackDir.isEmpty())
+        return;
+    // A job under way holds its work folder, and releases what it finds itself.
+    FileLock lock(WorkFolder::lockFileOf(m_seams.state.BackDir));
+    if (lock.tryLock() == FileLock::Outcome::Acquired)
+        ReleaseLockOf(workFolder());
+}
+
+void UploadJob::ReleaseLockOf(const WorkFolder &folder)
+{
+    const QString line = liveSnapshot(folder, toolEnvironment()).releaseRecorded();
+    if (!line.isEmpty())
+        m_seams.view.log(line);
+}
+
+QProcessEnvironment UploadJob::toolEnvironment() const
+{
+    const TQivAppInfo hostSettings(m_seams.programFile);
+    return FirebirdTools::withAccount(hostSettings.DBUserName(), hostSettings.DBPassword());
+}
+
+LiveSnapshot UploadJob::liveSnapshot(const WorkFolder &folder, const QProcessEnvironment &tools) const
+{
+    const UploadState &state = m_seams.state;
+    return LiveSnapshot(folder, m_seams.programState.LocalDataBaseFile,
+                        {state.Nbackup, TAppInfo(m_seams.programFile).FirebirdServer(), tools},
+                        state.BackDir + LockRecordName);
 }

@@ -24,7 +24,9 @@ struct UploadState
     QString BackDir;
     QString FBackUpDBPath;
     QString FDBRarPath;
-    // The Firebird tools, empty when no installation was found.
+    // The Firebird tools, empty when no installation was found; Nbackup
+    // also when the installation has none.
     QString Gfix;
     QString Gbak;
+    QString Nbackup;
 };

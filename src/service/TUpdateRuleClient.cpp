@@ -1,6 +1,7 @@
 #include "TUpdateRuleClient.h"
 
 #include "DbxCommand.h"
+#include "StreamSource.h"
 
 TUpdateRuleClient::TUpdateRuleClient(DbxConnection *ADBXConnection)
     : TUpdateRuleClient(ADBXConnection, true)
@@ -19,5 +20,7 @@ bool TUpdateRuleClient::UpdateFile(StreamSource &aFileData)
     DbxCommand &call = command(FUpdateFileCommand, "TUpdateRule.UpdateFile");
     call.setStream(0, aFileData);
     call.execute();
-    return call.getBoolean(1);
+    // A service that answers before it has asked for every byte has not
+    // stored the archive, whatever its answer says.
+    return aFileData.remaining() == 0 && call.getBoolean(1);
 }

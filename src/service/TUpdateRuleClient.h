@@ -15,7 +15,8 @@ public:
     ~TUpdateRuleClient();
 
     // aFileData: the OleVariant stream of the upload record's change log,
-    // read chunk by chunk while the call runs.
+    // read chunk by chunk while the call runs. True only when the service
+    // took all of it and said it stored the upload.
     bool UpdateFile(StreamSource &aFileData);
 
 private:

@@ -256,6 +256,12 @@ QString TAppInfo::FirebirdInstance() const
     return IniFile(ClientFile()).readString(u"Firebird"_s, u"Instance"_s);
 }
 
+// The client runs on the database's own machine.
+QString TAppInfo::FirebirdServer() const
+{
+    return IniFile(ClientFile()).readString(u"Firebird"_s, u"Server"_s, u"localhost"_s);
+}
+
 QString TAppInfo::DownloadBase() const
 {
     return IniFile(ClientFile()).readString(u"Vendor"_s, u"DownloadBase"_s, u"http://127.0.0.1:4102"_s);

@@ -87,6 +87,9 @@ public:
     QString FirebirdDefaultPassword() const;
     // The Firebird installation directory; empty means "look for it".
     QString FirebirdInstance() const;
+    // The Firebird server that holds the host database, as its tools name
+    // it ("localhost", "localhost/3051"); empty when none is to be asked.
+    QString FirebirdServer() const;
     // Where the vendor's files are downloaded from ("/down/…" is appended),
     // and the SHA-256 and size a downloaded 7-Zip library must have to be used.
     QString DownloadBase() const;

@@ -37,6 +37,11 @@ void ConsoleJobView::balloon(const QString &text)
     m_out << "* " << text << Qt::endl;
 }
 
+void ConsoleJobView::log(const QString &line)
+{
+    m_out << "- " << line << Qt::endl;
+}
+
 void ConsoleJobView::pause(int milliseconds)
 {
     QThread::msleep(static_cast<unsigned long>(milliseconds));

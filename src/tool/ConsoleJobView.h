@@ -28,6 +28,7 @@ public:
     void reloadUploadLog() override;
     void setHeadline(const std::optional<QString> &title, const QString &message) override;
     void endJob() override { }
+    void log(const QString &line) override;
 
 private:
     QTextStream &m_out;

@@ -101,6 +101,7 @@ int UploadCommand::upload(ConsoleMessageBox &messages, bool automatic)
     }
     state.Gfix = FirebirdTools::gfix(*firebird);
     state.Gbak = FirebirdTools::gbak(*firebird);
+    state.Nbackup = FirebirdTools::nbackup(*firebird);
 
     TConnectionModule connection(messages, m_programFile);
     const auto closing = qScopeGuard([&connection] { connection.CloseServiceConnection(); });

@@ -111,27 +111,27 @@ TEST_F(Snapshot, TreatsReportedValidationErrorsAsAFailedCheck)
     EXPECT_FALSE(QFileInfo::exists(backupFile()));
 }
 
-// Through a server, a wrong database password is refused (the embedded
-// engine would accept any).
-TEST_F(Snapshot, ReportsAFailedBackupAndKeepsTheCopy)
+// Through a server (as on a Windows shop's), gfix is refused with a wrong
+// database password, as gbak would be (the embedded engine accepts any).
+// That is no damage: the owner is told the real cause, and the copy is
+// uploaded unchecked.
+TEST_F(Snapshot, NamesTheCauseWhenTheServerRefusesTheCheck)
 {
     const FirebirdServer server;
     qputenv("FIREBIRD", QFile::encodeName(server.clientConfiguration()));
-    qputenv("ISC_USER", "SYSDBA");
-    qputenv("ISC_PASSWORD", FirebirdServer::Password);
     hostPassword(u"wrong"_s);
     state.IsCheckDataBase = true;
     EXPECT_TRUE(snapshot());
     qunsetenv("FIREBIRD");
-    EXPECT_EQ(values.Remark, u"备份数据库失败"_s);
-    EXPECT_EQ(messages.texts(), QStringList{u"备份数据失败！ 将上传备份前的数据\r失败原因：数据帐户密码有误"_s});
+    EXPECT_EQ(values.Remark, u"数据库未能检测"_s);
+    EXPECT_EQ(messages.texts(), QStringList{u"无法检测数据库！将上传未经检测的数据\r失败原因：数据帐户密码有误"_s});
     EXPECT_TRUE(values.ToolMessage.contains(u"Your user name and password are not defined"_s));
     EXPECT_FALSE(QFileInfo::exists(backupFile()));
     EXPECT_TRUE(QFileInfo::exists(state.FBackUpDBPath));
 }
 
-// The tools get their arguments as separate items, and gbak its account
-// in its environment: a password with a quote and a blank stays whole.
+// The tools get their arguments as separate items, and their account in
+// their environment: a password with a quote and a blank stays whole.
 TEST_F(Snapshot, GivesTheToolsTheirCommandLinesItemByItem)
 {
     for (const QString &tool : {u"gfix"_s, u"gbak"_s}) {
@@ -148,7 +148,8 @@ TEST_F(Snapshot, GivesTheToolsTheirCommandLinesItemByItem)
     EXPECT_EQ(QString::fromUtf8(dir.read(u"fake/gfix.args"_s)), u"[-v][-full]["_s + state.FBackUpDBPath + u']');
     EXPECT_EQ(QString::fromUtf8(dir.read(u"fake/gbak.args"_s)),
               u"[-backup][-v][-t][-ignore]["_s + state.FBackUpDBPath + u"]["_s + backupFile() + u']');
-    // The account travels in gbak's environment, out of sight of other users.
+    // The account travels in the environment, out of sight of other users.
+    EXPECT_EQ(QString::fromUtf8(dir.read(u"fake/gfix.account"_s)), u"SYSDBA|pass\"word x"_s);
     EXPECT_EQ(QString::fromUtf8(dir.read(u"fake/gbak.account"_s)), u"SYSDBA|pass\"word x"_s);
 }
 
@@ -160,13 +161,17 @@ TEST_F(Snapshot, EndsTheProgramWhenTheDatabaseIsGone)
     EXPECT_EQ(program.terminations, 1);
 }
 
-TEST_F(Snapshot, CountsAToolThatCannotStartAsAFailedCheck)
+TEST_F(Snapshot, CountsAToolThatCannotStartAsACheckNotMade)
 {
     state.Gfix = dir.filePath(u"no/such/gfix"_s);
     state.IsCheckDataBase = true;
     EXPECT_TRUE(snapshot());
-    EXPECT_EQ(values.Remark, u"数据库错误"_s);
-    EXPECT_FALSE(values.ToolMessage.isEmpty());
+    EXPECT_EQ(values.Remark, u"数据库未能检测"_s);
+    ASSERT_EQ(messages.texts().size(), 1);
+    EXPECT_TRUE(
+        messages.texts().front().startsWith(u"无法检测数据库！将上传未经检测的数据\r失败原因：无法运行 gfix（"_s))
+        << messages.texts().front().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(backupFile()));
 }
 
 TEST_F(Snapshot, FailsWithItsMessageWhenTheCopyFails)

@@ -69,6 +69,14 @@ void ShopHost::startService(bool checkDataBase)
     configure(service.address(), checkDataBase);
 }
 
+void ShopHost::setDatabaseAccount(const QString &user, const QString &password) const
+{
+    const TQivSystem cipher;
+    dir.writeAnsi(u"System.ini"_s,
+                  u"[DataBase]\r\nFile=Data/SHOP.FDB\r\nUserName="_s + cipher.PowerEncry(user, u"quilt"_s)
+                      + u"\r\nPassword="_s + cipher.PowerEncry(password, u"quilt"_s) + u"\r\n"_s);
+}
+
 void ShopHost::skipArchiveCheck() const
 {
     QString settings = QString::fromUtf8(dir.read(u"zlkw.ini"_s));
@@ -151,6 +159,14 @@ QString ShopHost::uploadedRows(const QString &archive) const
         return FirebirdDatabase::dumpRows(file.fileName());
     run(u"gbak"_s, {u"-c"_s, file.fileName(), restore.filePath(u"RESTORED.FDB"_s)});
     return FirebirdDatabase::dumpRows(restore.filePath(u"RESTORED.FDB"_s));
+}
+
+QString ShopHost::restoredDatabase(const QString &archive, const QString &folder) const
+{
+    const ToolRun run = restore({storedArchive(archive), u"--to"_s, folder});
+    if (run.exitCode != 0)
+        throw std::runtime_error("zlkw-tool restore failed: " + QString(run.out + run.err).toStdString());
+    return QDir(folder).filePath(u"SHOP.FDB"_s);
 }
 
 void ShopHost::addSale(int id) const

@@ -38,6 +38,8 @@ public:
 
     // Turns the archive check before the upload off in zlkw.ini.
     void skipArchiveCheck() const;
+    // The database account in System.ini, enciphered as the host system keeps it.
+    void setDatabaseAccount(const QString &user, const QString &password) const;
 
     // `zlkw-tool upload --yes` to its end.
     ToolRun upload() const;
@@ -67,6 +69,9 @@ public:
     // Commits one more sale, so that the database differs from any copy
     // an earlier job left behind.
     void addSale(int id) const;
+    // `zlkw-tool restore` of a stored archive into a folder of its own;
+    // the restored database, or a failure with what the tool said.
+    QString restoredDatabase(const QString &archive, const QString &folder) const;
 
     HostDirectory dir;
     StandinService service;

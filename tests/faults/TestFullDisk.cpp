@@ -4,17 +4,14 @@
 #include "FirebirdDatabase.h"
 #include "ShopHost.h"
 #include "T7zInArchive.h"
+#include "TmpfsMount.h"
 
 #include <QDir>
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
 
-#include <sys/mount.h>
 #include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
 
 using namespace Qt::StringLiterals;
 
@@ -22,37 +19,6 @@ namespace {
 
 constexpr int Rows = 20'000;
 constexpr qint64 Page = 4096;
-
-// A tmpfs of `bytes` mounted at a directory for the life of the object, so
-// that a failing test unmounts it as well.
-class TmpfsMount
-{
-public:
-    TmpfsMount(const QString &directory, qint64 bytes)
-        : m_directory(QFile::encodeName(directory))
-    {
-        const QByteArray options = "size=" + QByteArray::number(bytes) + ",mode=0755";
-        if (::mount("tmpfs", m_directory.constData(), "tmpfs", 0, options.constData()) == 0)
-            m_mounted = true;
-        else
-            m_error = QString::fromLocal8Bit(std::strerror(errno));
-    }
-    ~TmpfsMount()
-    {
-        if (m_mounted)
-            ::umount2(m_directory.constData(), MNT_DETACH);
-    }
-    TmpfsMount(const TmpfsMount &) = delete;
-    TmpfsMount &operator=(const TmpfsMount &) = delete;
-
-    bool isMounted() const { return m_mounted; }
-    QString error() const { return m_error; }
-
-private:
-    QByteArray m_directory;
-    bool m_mounted = false;
-    QString m_error;
-};
 
 qint64 roundedToPages(qint64 bytes)
 {
@@ -143,7 +109,7 @@ INSTANTIATE_TEST_SUITE_P(
                  true,
                  400 * 1024,
                  0,
-                 {u"备份数据失败！ 将上传备份前的数据"_s, u"失败原因：数据帐户密码有误"_s},
+                 {u"备份数据失败！ 将上传备份前的数据"_s, u"失败原因：磁盘空间不足"_s},
                  1,
                  u"备份数据库失败"_s}),
     [](const auto &test) { return std::string(test.param.name); });

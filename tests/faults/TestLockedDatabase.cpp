@@ -1,8 +1,9 @@
 // The shop's database in use: a real Firebird server has it open, with a
 // sale committed and another in a transaction still running, while the
-// job copies it (and checks the copy with gfix and gbak on the embedded
-// engine). The upload must hold exactly the committed sales, and the
-// shop's session must not notice the job.
+// job copies it under the backup lock it takes through that server (and
+// checks the copy with gfix and gbak on the embedded engine). The upload
+// must hold exactly the committed sales, and the shop's session must not
+// notice the job.
 #include "FirebirdDatabase.h"
 #include "FirebirdServer.h"
 #include "ShopHost.h"
@@ -98,13 +99,15 @@ TEST_F(LockedDatabaseFaults, UploadsTheCommittedSalesWhileTheServerHoldsTheDatab
     ASSERT_FALSE(committed.contains(u"900002"_s));
 
     host.startService();
+    host.setDatabaseAccount(u"SYSDBA"_s, QString::fromLatin1(FirebirdServer::Password));
     int manualToday = 0;
     for (const bool checkDataBase : {false, true}) {
         SCOPED_TRACE(checkDataBase ? "checking with gfix and gbak" : "copy only");
-        host.configure(host.service.address(), checkDataBase);
+        host.configure(host.service.address(), checkDataBase, u"[Firebird]\nServer="_s + server.name() + u'\n');
         const ToolRun job = host.upload();
         EXPECT_EQ(job.exitCode, 0) << job.err.toStdString();
         EXPECT_EQ(job.err, uploadConfirmed(manualToday++));
+        EXPECT_TRUE(job.out.contains(u"的备份锁下拷贝"_s)) << job.out.toStdString();
         EXPECT_EQ(host.workFiles(), QStringList());
     }
     const QStringList stored = host.storedFiles();

@@ -67,6 +67,25 @@ QString dumpRows(const QString &path)
     return isql(QStringLiteral("SELECT ID, ITEM, AMOUNT FROM SALES ORDER BY ID;\n"), {path});
 }
 
+qint64 countRows(const QString &path)
+{
+    const QString output = isql(QStringLiteral("SELECT 'rows:' || COUNT(*) FROM SALES;\n"), {path});
+    const qsizetype at = output.indexOf(QStringLiteral("rows:"));
+    return at < 0 ? -1 : output.mid(at + 5).section(QLatin1Char('\n'), 0, 0).trimmed().toLongLong();
+}
+
+QString validation(const QString &path)
+{
+    usePrivateLockDirectory();
+    QProcess gfix;
+    gfix.setProcessChannelMode(QProcess::MergedChannels);
+    gfix.start(QStringLiteral("gfix"), {QStringLiteral("-v"), QStringLiteral("-full"), QStringLiteral("-n"), path});
+    if (!gfix.waitForFinished(120000))
+        throw std::runtime_error("gfix did not finish");
+    const QString output = QString::fromUtf8(gfix.readAll());
+    return gfix.exitCode() == 0 ? output : QStringLiteral("exit code %1: ").arg(gfix.exitCode()) + output;
+}
+
 void zeroLastDataPage(const QString &path)
 {
     QFile file(path);

@@ -2,7 +2,7 @@
 
 #include <QDir>
 #include <QFile>
-#include <QProcessEnvironment>
+#include <QRegularExpression>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
@@ -25,7 +25,7 @@ void writeFile(const QString &path, const QString &text)
         throw std::runtime_error("cannot write the Firebird configuration");
 }
 
-void runIsql(const QProcessEnvironment &environment, const QStringList &arguments, const QString &script)
+QString runIsql(const QProcessEnvironment &environment, const QStringList &arguments, const QString &script)
 {
     QProcess isql;
     isql.setProcessEnvironment(environment);
@@ -35,27 +35,36 @@ void runIsql(const QProcessEnvironment &environment, const QStringList &argument
     isql.closeWriteChannel();
     if (!isql.waitForFinished(60000) || isql.exitCode() != 0)
         throw std::runtime_error("isql-fb failed: " + isql.readAll().toStdString());
+    return QString::fromUtf8(isql.readAll());
+}
+
+// The server's own configuration and environment: the server runs with
+// Engine12 (its default providers) and never reads the client's file.
+QProcessEnvironment serverEnvironment(const QString &instance)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("FIREBIRD"), instance);
+    environment.insert(QStringLiteral("FIREBIRD_LOCK"), instance + QStringLiteral("/lock"));
+    return environment;
 }
 
 } // namespace
 
 FirebirdServer::FirebirdServer()
+    : m_port(freePort())
 {
     const QString instance = m_instance.path();
-    const quint16 port = freePort();
     QDir().mkpath(instance + QStringLiteral("/lock"));
     QDir().mkpath(clientConfiguration());
     writeFile(
         instance + QStringLiteral("/firebird.conf"),
         QStringLiteral("RemoteServicePort = %1\nRemoteBindAddress = 127.0.0.1\nSecurityDatabase = %2/security3.fdb\n")
-            .arg(port)
+            .arg(m_port)
             .arg(instance));
     writeFile(clientConfiguration() + QStringLiteral("/firebird.conf"),
-              QStringLiteral("Providers = Loopback\nRemoteServicePort = %1\n").arg(port));
+              QStringLiteral("Providers = Loopback\nRemoteServicePort = %1\n").arg(m_port));
 
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("FIREBIRD"), instance);
-    environment.insert(QStringLiteral("FIREBIRD_LOCK"), instance + QStringLiteral("/lock"));
+    const QProcessEnvironment environment = serverEnvironment(instance);
     const QString security = instance + QStringLiteral("/security3.fdb");
     runIsql(environment, {}, QStringLiteral("create database '%1';\n").arg(security));
     runIsql(environment,
@@ -64,18 +73,7 @@ FirebirdServer::FirebirdServer()
             {});
     runIsql(environment, {QStringLiteral("-user"), QStringLiteral("SYSDBA"), security},
             QStringLiteral("create or alter user SYSDBA password '%1';\n").arg(QLatin1StringView(Password)));
-
-    m_server.setProcessEnvironment(environment);
-    m_server.setProcessChannelMode(QProcess::MergedChannels);
-    m_server.start(QStringLiteral("/usr/sbin/firebird"), {});
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        QTcpSocket socket;
-        socket.connectToHost(QStringLiteral("127.0.0.1"), port);
-        if (socket.waitForConnected(100))
-            return;
-        QThread::msleep(50);
-    }
-    throw std::runtime_error("the Firebird server did not start: " + m_server.readAll().toStdString());
+    start();
 }
 
 FirebirdServer::~FirebirdServer()
@@ -84,4 +82,60 @@ FirebirdServer::~FirebirdServer()
     if (!m_server.waitForFinished(5000))
         m_server.kill();
     m_server.waitForFinished();
+}
+
+void FirebirdServer::start()
+{
+    m_server.setProcessEnvironment(serverEnvironment(m_instance.path()));
+    m_server.setProcessChannelMode(QProcess::MergedChannels);
+    m_server.start(QStringLiteral("/usr/sbin/firebird"), {});
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        QTcpSocket socket;
+        socket.connectToHost(QStringLiteral("127.0.0.1"), m_port);
+        if (socket.waitForConnected(100))
+            return;
+        QThread::msleep(50);
+    }
+    throw std::runtime_error("the Firebird server did not start: " + m_server.readAll().toStdString());
+}
+
+void FirebirdServer::stop()
+{
+    m_server.kill();
+    m_server.waitForFinished();
+}
+
+QString FirebirdServer::name() const
+{
+    return QStringLiteral("localhost/%1").arg(m_port);
+}
+
+QString FirebirdServer::connection(const QString &file) const
+{
+    return name() + u':' + file;
+}
+
+QProcessEnvironment FirebirdServer::accountEnvironment()
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("ISC_USER"), QStringLiteral("SYSDBA"));
+    environment.insert(QStringLiteral("ISC_PASSWORD"), QString::fromLatin1(Password));
+    return environment;
+}
+
+QString FirebirdServer::isql(const QString &file, const QString &script) const
+{
+    return runIsql(accountEnvironment(), {QStringLiteral("-bail"), connection(file)}, script);
+}
+
+QString FirebirdServer::headerAttributes(const QString &file) const
+{
+    QProcess fbstat;
+    fbstat.setProcessEnvironment(accountEnvironment());
+    fbstat.setProcessChannelMode(QProcess::MergedChannels);
+    fbstat.start(QStringLiteral("fbstat"), {QStringLiteral("-h"), connection(file)});
+    if (!fbstat.waitForFinished(60000) || fbstat.exitCode() != 0)
+        throw std::runtime_error("fbstat failed: " + fbstat.readAll().toStdString());
+    static const QRegularExpression attributes(QStringLiteral("Attributes\\s+([^\\n]*)"));
+    return attributes.match(QString::fromUtf8(fbstat.readAll())).captured(1).trimmed();
 }

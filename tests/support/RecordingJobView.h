@@ -36,6 +36,7 @@ public:
         headlineMessage = message;
     }
     void endJob() override { events.append(QStringLiteral("end")); }
+    void log(const QString &line) override { logLines.append(line); }
 
     // Sees each stage's text as the job shows it, to look at the job's files then.
     std::function<void(const QString &)> onInfo;
@@ -44,6 +45,7 @@ public:
     QStringList infos;
     QStringList descriptions;
     QStringList balloons;
+    QStringList logLines;
     QList<int> pauses;
     int steps = 0;
     int breaths = 0;

@@ -1,0 +1,85 @@
+#include "FirebirdFailure.h"
+
+#include <QFileInfo>
+
+#include <array>
+#include <utility>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+using Cause = FirebirdFailure::Cause;
+
+// The messages of Firebird 2.5 to 5 (firebird.msg), as gfix, gbak and
+// nbackup print them.
+const std::array<std::pair<QLatin1StringView, Cause>, 18> Messages{{
+    {"Summary of validation errors"_L1, Cause::DatabaseDamaged},
+    {"is not a valid database"_L1, Cause::DatabaseDamaged},
+    {"File size is less than expected"_L1, Cause::DatabaseDamaged},
+    {"is of wrong type"_L1, Cause::DatabaseDamaged},
+    {"database file appears corrupt"_L1, Cause::DatabaseDamaged},
+    {"unsupported on-disk structure"_L1, Cause::DatabaseDamaged},
+    {"page appears encrypted"_L1, Cause::DatabaseDamaged},
+    {"consistency check"_L1, Cause::DatabaseDamaged},
+    {"Your user name and password are not defined"_L1, Cause::LoginRefused},
+    {"You must be either SYSDBA or owner"_L1, Cause::NoRights},
+    {"Unable to complete network request"_L1, Cause::ServerUnreachable},
+    {"Failed to establish a connection"_L1, Cause::ServerUnreachable},
+    {"Error reading data from the connection"_L1, Cause::ServerUnreachable},
+    {"Error writing data to the connection"_L1, Cause::ServerUnreachable},
+    {"connection shutdown"_L1, Cause::ServerUnreachable},
+    {"Connection lost to database"_L1, Cause::ServerUnreachable},
+    // gbak on a full disk asks for the next volume ("Done with volume #1 …
+    // Press return to reopen that file"), then gives up.
+    {"Done with volume"_L1, Cause::DiskFull},
+    {"No space left on device"_L1, Cause::DiskFull},
+}};
+
+// The line that says what went wrong: gbak's first error, else the last
+// line the tool printed.
+QString failureLine(const QString &output)
+{
+    const QStringList lines = output.split(u"\r\n"_s, Qt::SkipEmptyParts);
+    for (const QString &line : lines) {
+        const qsizetype error = line.indexOf(u"ERROR:"_s);
+        if (error >= 0)
+            return line.mid(error + 6).trimmed();
+    }
+    return lines.isEmpty() ? QString() : lines.last().trimmed();
+}
+
+} // namespace
+
+FirebirdFailure::Cause FirebirdFailure::of(const ToolOutcome &outcome)
+{
+    if (!outcome.started)
+        return Cause::NotStarted;
+    for (const auto &[text, cause] : Messages) {
+        if (outcome.output.contains(text, Qt::CaseInsensitive))
+            return cause;
+    }
+    return Cause::Other;
+}
+
+QString FirebirdFailure::reason(const ToolOutcome &outcome, const QString &tool)
+{
+    switch (of(outcome)) {
+    case Cause::DatabaseDamaged:
+        return u"数据库可能存在错误"_s;
+    case Cause::LoginRefused:
+        return u"数据帐户密码有误"_s;
+    case Cause::NoRights:
+        return u"数据帐户不是 SYSDBA 或数据库的所有者"_s;
+    case Cause::ServerUnreachable:
+        return u"无法连接 Firebird 服务"_s;
+    case Cause::DiskFull:
+        return u"磁盘空间不足"_s;
+    case Cause::NotStarted:
+        return u"无法运行 "_s + QFileInfo(tool).fileName() + u"（"_s + outcome.output + u"）"_s;
+    case Cause::Other:
+        break;
+    }
+    const QString line = failureLine(outcome.output);
+    return QFileInfo(tool).fileName() + u" 出错"_s + (line.isEmpty() ? QString() : u"："_s + line.left(200));
+}

@@ -1,0 +1,97 @@
+#include "DatabaseWriter.h"
+
+#include "FirebirdServer.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QRegularExpression>
+#include <QThread>
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <stdexcept>
+
+namespace {
+
+// Each batch takes 40 numbers from the sequence for its new sales.
+const QString Batch
+    = QStringLiteral("EXECUTE BLOCK AS DECLARE I INTEGER; DECLARE B INTEGER; BEGIN\n"
+                     "  B = GEN_ID(TILL_SALE, 40);\n"
+                     "  I = 0; WHILE (I < 40) DO BEGIN INSERT INTO SALES VALUES (:B + :I, 'till', :I); I = I + 1; END\n"
+                     "  UPDATE SALES SET AMOUNT = AMOUNT + 1 WHERE ID BETWEEN MOD(:B, %1) AND MOD(:B, %1) + 60;\n"
+                     "  DELETE FROM SALES WHERE ID BETWEEN :B AND :B + 19;\n"
+                     "END^\n"
+                     "COMMIT^\n");
+constexpr qint64 FirstSale = 10'000'000;
+constexpr qint64 SalesPerBatch = 40;
+
+} // namespace
+
+DatabaseWriter::DatabaseWriter(const FirebirdServer &server, const QString &database, int rows)
+    : m_server(server)
+    , m_database(database)
+{
+    m_server.isql(database,
+                  QStringLiteral("CREATE SEQUENCE TILL_SALE;\nCOMMIT;\n"
+                                 "ALTER SEQUENCE TILL_SALE RESTART WITH %1;\nCOMMIT;\n")
+                      .arg(FirstSale));
+    QFile batch(m_work.filePath(QStringLiteral("batch.sql")));
+    if (!batch.open(QIODevice::WriteOnly) || batch.write(Batch.arg(std::max(rows, 1)).toUtf8()) < 0)
+        throw std::runtime_error("cannot write the till's batch");
+    batch.close();
+    // The batch over and over, as long as isql-fb reads; a group of its own
+    // so that stop() ends the loop with it.
+    m_isql.setProcessEnvironment(FirebirdServer::accountEnvironment());
+    m_isql.setProcessChannelMode(QProcess::MergedChannels);
+    m_isql.setStandardOutputFile(m_work.filePath(QStringLiteral("isql.out")));
+    m_isql.setChildProcessModifier([] { ::setsid(); });
+    m_isql.start(QStringLiteral("/bin/sh"),
+                 {QStringLiteral("-c"),
+                  QStringLiteral("(echo 'SET TERM ^;'; while cat \"$0\"; do :; done) | exec isql-fb -q \"$1\""),
+                  batch.fileName(), server.connection(database)});
+    if (!m_isql.waitForStarted() || !waitForCommits(1))
+        throw std::runtime_error("the till did not start: " + failures().toStdString());
+}
+
+DatabaseWriter::~DatabaseWriter()
+{
+    stop();
+}
+
+qint64 DatabaseWriter::committed() const
+{
+    static const QRegularExpression number(QStringLiteral("(-?\\d+)"));
+    const QString value = m_server.isql(m_database, QStringLiteral("SELECT GEN_ID(TILL_SALE, 0) FROM RDB$DATABASE;\n"));
+    return (number.match(value).captured(1).toLongLong() - FirstSale) / SalesPerBatch;
+}
+
+bool DatabaseWriter::waitForCommits(qint64 count, int timeoutMs) const
+{
+    const qint64 target = committed() + count;
+    QElapsedTimer elapsed;
+    elapsed.start();
+    while (committed() < target) {
+        if (elapsed.elapsed() > timeoutMs)
+            return false;
+        QThread::msleep(20);
+    }
+    return true;
+}
+
+QString DatabaseWriter::failures() const
+{
+    QFile output(m_work.filePath(QStringLiteral("isql.out")));
+    return output.open(QIODevice::ReadOnly) ? QString::fromUtf8(output.readAll()) : QString();
+}
+
+void DatabaseWriter::stop()
+{
+    if (m_isql.state() == QProcess::NotRunning)
+        return;
+    ::kill(-static_cast<pid_t>(m_isql.processId()), SIGTERM);
+    if (!m_isql.waitForFinished(10000)) {
+        ::kill(-static_cast<pid_t>(m_isql.processId()), SIGKILL);
+        m_isql.waitForFinished();
+    }
+}
