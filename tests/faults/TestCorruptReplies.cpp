@@ -2,8 +2,12 @@
 // packet whose bytes were changed, a byte stream that is not the protocol
 // at all. The job ends with a clear message, stores and counts nothing,
 // and the next job over a sound connection counts exactly one.
+#include "DataSnapScript.h"
+#include "DbxRow.h"
 #include "FaultRelay.h"
 #include "ShopHost.h"
+
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -89,6 +93,33 @@ TEST(StoredUploadFaults, ReportsAStoredUploadWhoseLogCannotBeReloadedAsDone)
         << job.err.toStdString();
     EXPECT_EQ(host.storedFiles().size(), 1);
     EXPECT_EQ(host.logRows(), 1);
+    EXPECT_EQ(host.workFiles(), QStringList());
+}
+
+// A service that says it stored the upload when it has the archive's first
+// segment only, never asking for the rest: nothing is stored, and the job
+// must not say it was.
+TEST(ShortUploadFaults, CountsAnUploadTheServiceDidNotTakeWholeAsFailed)
+{
+    ShopHost host{20'000};
+    host.service.start();
+    // UpdateFile's reply row: the stream parameter, then the result true.
+    DbxRowWriter stored;
+    stored.addNull();
+    stored.addBoolean(true);
+    // The upload record's field names travel only in the upload's first segment.
+    FaultRelay relay(host.service.port(),
+                     FaultRelay::Plan::answerGarbage("F_CLIENTPATH", DataSnapScript::dataReply(stored.bytes())));
+    host.configure(relay.address());
+    const ToolRun job = host.upload();
+    EXPECT_TRUE(relay.hasStruck());
+    EXPECT_GT(QFileInfo(host.databaseFile()).size(), 2 * 1024 * 1024);
+    EXPECT_EQ(job.exitCode, 1);
+    EXPECT_TRUE(job.err.startsWith(uploadConfirmed() + u"上传数据错误！请检查并重新启动上传程序\n"_s))
+        << job.err.toStdString();
+    EXPECT_FALSE(job.out.contains(u"数据成功上传"_s)) << job.out.toStdString();
+    EXPECT_EQ(host.storedFiles(), QStringList());
+    EXPECT_EQ(host.logRows(), 0);
     EXPECT_EQ(host.workFiles(), QStringList());
 }
 
