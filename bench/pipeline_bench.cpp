@@ -1,13 +1,17 @@
-// The whole upload job (copy, gfix, gbak, 7z packing through the library,
-// upload to the stand-in on loopback) against the same steps done by the
-// standard tools in the same run (cp, gfix, gbak, 7zz, a plain TCP send
-// to a sink that stores the bytes), the job once with the archive read
-// back before the upload and once without. Prints figures, asserts nothing.
+// The whole upload job (copy under the backup lock, gfix, gbak, 7z packing
+// through the library, upload to the stand-in on loopback) against the
+// same steps done by the standard tools in the same run (cp, gfix, gbak,
+// 7zz, a plain TCP send to a sink that stores the bytes), the job once
+// with the archive read back before the upload and once without; and what
+// the backup lock adds to the copy. The database is held by a private
+// Firebird server, as the shop's is. Prints figures, asserts nothing.
 //
 //   pipeline_bench [megabytes]   (default 200: the size of the database)
 
 #include "AppMessageBox.h"
+#include "FirebirdServer.h"
 #include "FirebirdTools.h"
+#include "LiveSnapshot.h"
 #include "ProcessMemory.h"
 #include "ProgramControl.h"
 #include "ProgramState.h"
@@ -18,6 +22,7 @@
 #include "UploadJob.h"
 #include "UploadJobView.h"
 #include "UploadState.h"
+#include "WorkFolder.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -218,6 +223,35 @@ Tools runTools(const QString &database, const QString &work, const QString &fire
     return tools;
 }
 
+// The best of three of each: the plain copy, and the copy under the lock
+// with its release and fix-up (three runs of nbackup).
+struct CopyCost
+{
+    double plain = 1e9;
+    double locked = 1e9;
+};
+
+CopyCost copyCost(const QString &shop, const QString &database, const FirebirdServer &server, const QString &firebird)
+{
+    const WorkFolder folder(shop + u"BackUp/"_s, database);
+    LiveSnapshot snapshot(folder, database,
+                          {FirebirdTools::nbackup(firebird), server.name(), FirebirdServer::accountEnvironment()},
+                          shop + u"BackUp/BackupLock.txt"_s);
+    const QString target = shop + u"BackUp/cost.copy"_s;
+    CopyCost cost;
+    for (int round = 0; round < 3; ++round) {
+        QElapsedTimer elapsed;
+        elapsed.start();
+        folder.copyDatabase(target);
+        cost.plain = std::min(cost.plain, seconds(elapsed));
+        elapsed.restart();
+        snapshot.take(target);
+        cost.locked = std::min(cost.locked, seconds(elapsed));
+    }
+    QFile::remove(target);
+    return cost;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -235,6 +269,12 @@ int main(int argc, char *argv[])
     createDatabase(database, megabytes);
     const QString firebird = FirebirdTools::instanceDirectory({}).value_or(u"/usr/"_s);
     QFile::copy(SevenZipLibrary, shop + u"7z.so"_s);
+    // The shop's server holds the database: an attachment stays open.
+    const FirebirdServer server;
+    QProcess session;
+    session.setProcessEnvironment(FirebirdServer::accountEnvironment());
+    session.start(u"isql-fb"_s, {u"-q"_s, server.connection(database)});
+    session.waitForStarted();
 
     QProcess service;
     const quint16 port = startStandin(service, work.filePath(u"service"_s));
@@ -256,6 +296,7 @@ int main(int argc, char *argv[])
     state.objectNames = SplitFileName(database);
     state.Gfix = FirebirdTools::gfix(firebird);
     state.Gbak = FirebirdTools::gbak(firebird);
+    state.Nbackup = FirebirdTools::nbackup(firebird);
     struct Run
     {
         double seconds = 0;
@@ -268,8 +309,10 @@ int main(int argc, char *argv[])
         std::fflush(stdout);
         QFile settings(shop + u"zlkw.ini"_s);
         settings.open(QIODevice::WriteOnly);
-        settings.write(u"[Server]\nServer=127.0.0.1:%1\n[GBAK]\nIsCheckDB=1\nCheckArchive=%2\n"_s.arg(port)
+        settings.write(u"[Server]\nServer=127.0.0.1:%1\n[GBAK]\nIsCheckDB=1\nCheckArchive=%2\n"
+                       u"[Firebird]\nServer=%3\nDefaultPassword=%4\n"_s.arg(port)
                            .arg(checkArchive ? 1 : 0)
+                           .arg(server.name(), QString::fromLatin1(FirebirdServer::Password))
                            .toUtf8());
         settings.close();
         TConnectionModule connection(messages, shop + u"zlkw"_s);
@@ -292,6 +335,10 @@ int main(int argc, char *argv[])
     };
     const Run unchecked = runJob(false);
     const Run checked = runJob(true);
+    std::printf("timing the copy with and without the lock ...\n");
+    const CopyCost copy = copyCost(shop, database, server, firebird);
+    session.closeWriteChannel();
+    session.waitForFinished();
 
     std::printf("\ndatabase                       %.1f MB\n",
                 static_cast<double>(QFileInfo(database).size()) / (1024.0 * 1024.0));
@@ -306,6 +353,10 @@ int main(int argc, char *argv[])
                 checked.seconds / unchecked.seconds);
     std::printf("ratio                          %.3f  (checked job / tools; goal: at most 1.10)\n",
                 checked.seconds / tools.total());
+    std::printf("the backup lock's cost         %.3f s a job (copy %.3f s, under the lock %.3f s)\n",
+                copy.locked - copy.plain, copy.plain, copy.locked);
+    std::printf("                               %.2f %% of the checked job  (goal: under 2 %%)\n",
+                100.0 * (copy.locked - copy.plain) / checked.seconds);
     std::printf("peak memory: job %.1f MB above idle, 7zz %.1f MB  (goal: within 50 MB of 7zz)\n",
                 static_cast<double>(checked.peakKb) / 1024.0, static_cast<double>(tools.packPeakKb) / 1024.0);
     service.terminate();
