@@ -21,9 +21,14 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <QRandomGenerator>
+#include <QThread>
 
 #include <gtest/gtest.h>
+
+#include <windows.h>
 
 using namespace Qt::StringLiterals;
 
@@ -59,7 +64,7 @@ protected:
         QDir().mkpath(state.BackDir);
         state.objectNames = SplitFileName(programState.LocalDataBaseFile);
         QDir().mkpath(dir.filePath(u"Firebird"_s));
-        for (const QString &tool : {u"gfix.exe"_s, u"gbak.exe"_s})
+        for (const QString &tool : {u"gfix.exe"_s, u"gbak.exe"_s, u"nbackup.exe"_s})
             QFile::copy(QCoreApplication::applicationDirPath() + u'/' + tool, dir.filePath(u"Firebird/"_s + tool));
         state.Gfix = dir.filePath(u"Firebird/gfix.exe"_s);
         state.Gbak = dir.filePath(u"Firebird/gbak.exe"_s);
@@ -97,6 +102,18 @@ protected:
 
     QStringList workFiles() const { return QDir(state.BackDir).entryList(QDir::Files); }
 
+    // The Firebird tools' calls in order, with the account each got and the
+    // size of the job's copy of the database at that moment.
+    QStringList toolCalls() const
+    {
+        QFile calls(dir.filePath(u"Firebird/tool-calls.txt"_s));
+        if (!calls.open(QIODevice::ReadOnly))
+            return {};
+        return QString::fromUtf8(calls.readAll()).split(u'\n', Qt::SkipEmptyParts);
+    }
+    QString workCopy() const { return state.BackDir + u"BackUp.qivdb"_s; }
+    QString lockedDatabase() const { return u"localhost:"_s + programState.LocalDataBaseFile; }
+
     MemTable log(const QString &account)
     {
         return MemTable::fromPacket(
@@ -129,6 +146,75 @@ TEST_F(WineUploadJob, UploadsTheCopyOfTheDatabase)
     EXPECT_EQ(rows.text(0, u"F_TYPE"_s), u"手动上传"_s);
     EXPECT_EQ(rows.text(0, u"F_CLIENTPATH"_s), programState.LocalDataBaseFile);
     leaveForTheLinuxSide(u"demo"_s, u"copy"_s);
+}
+
+// The database as Firebird's SuperServer holds it on Windows: open for
+// reading and writing, shared for reading only. The job takes its backup
+// lock through the server (nbackup.exe beside gfix.exe and gbak.exe),
+// copies the file (a reader that does not share writing is refused),
+// releases the lock, fixes the copy up, then checks and backs it up.
+TEST_F(WineUploadJob, CopiesTheDatabaseUnderTheLockWhileTheServerHoldsIt)
+{
+    signIn(u"wine3"_s);
+    state.IsCheckDataBase = true;
+    state.Nbackup = dir.filePath(u"Firebird/nbackup.exe"_s);
+    qputenv("ZLKW_STANDIN_WATCH", workCopy().toLocal8Bit());
+    const QString held = dir.filePath(u"held"_s);
+    QProcess server;
+    server.start(QCoreApplication::applicationDirPath() + u"/hold-file.exe"_s,
+                 {programState.LocalDataBaseFile, QDir::toNativeSeparators(held), u"rw"_s});
+    for (int i = 0; i < 300 && !QFileInfo::exists(held); ++i)
+        QThread::msleep(20);
+    ASSERT_TRUE(QFileInfo::exists(held)) << "the holder did not take the database";
+    // What the holder forbids: a reader that does not share writing.
+    const HANDLE unshared = ::CreateFileW(reinterpret_cast<const wchar_t *>(programState.LocalDataBaseFile.utf16()),
+                                          GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    EXPECT_EQ(unshared, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(::GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+    if (unshared != INVALID_HANDLE_VALUE)
+        ::CloseHandle(unshared);
+
+    EXPECT_TRUE(upload(UploadJob::ManualType));
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(u'|').toStdString();
+    EXPECT_EQ(server.state(), QProcess::Running) << "the holder let the database go during the job";
+    QFile::remove(held);
+    server.waitForFinished(10'000);
+    qunsetenv("ZLKW_STANDIN_WATCH");
+
+    const QString database = QString::number(QFileInfo(programState.LocalDataBaseFile).size());
+    const QString account = u" [SYSDBA/password]"_s;
+    const QStringList calls = toolCalls();
+    ASSERT_EQ(calls.size(), 5) << calls.join(u'\n').toStdString();
+    EXPECT_EQ(calls[0], u"nbackup -L "_s + lockedDatabase() + account + u" [watched: none]"_s);
+    EXPECT_EQ(calls[1], u"nbackup -N "_s + lockedDatabase() + account + u" [watched: "_s + database + u']');
+    EXPECT_EQ(calls[2], u"nbackup -F "_s + workCopy() + account + u" [watched: "_s + database + u']');
+    EXPECT_TRUE(calls[3].startsWith(u"gfix -v -full "_s + workCopy() + account)) << calls[3].toStdString();
+    EXPECT_TRUE(calls[4].startsWith(u"gbak -backup -v -t -ignore "_s + workCopy())) << calls[4].toStdString();
+    const QStringList stored = LinuxStandin::storedArchives(u"wine3"_s);
+    ASSERT_EQ(stored.size(), 1);
+    EXPECT_TRUE(stored.last().endsWith(u" SHOP.gbk.7z"_s)) << stored.last().toStdString();
+    EXPECT_TRUE(workFiles().isEmpty());
+    leaveForTheLinuxSide(u"wine3"_s, u"held"_s);
+}
+
+// A copy that fails (here: a folder where the copy belongs) ends the job,
+// and the lock taken for it is released all the same.
+TEST_F(WineUploadJob, ReleasesTheLockWhenTheCopyFails)
+{
+    signIn(u"demo"_s);
+    state.Nbackup = dir.filePath(u"Firebird/nbackup.exe"_s);
+    QDir().mkpath(state.BackDir + u"BackUp.qivdb"_s);
+    const qsizetype before = LinuxStandin::storedArchives(u"demo"_s).size();
+    EXPECT_FALSE(upload(UploadJob::ManualType));
+    ASSERT_EQ(messages.texts().size(), 1);
+    EXPECT_TRUE(messages.texts().front().startsWith(u"文件异常:Cannot copy"_s))
+        << messages.texts().front().toStdString();
+    const QStringList calls = toolCalls();
+    ASSERT_EQ(calls.size(), 2) << calls.join(u'\n').toStdString();
+    EXPECT_TRUE(calls[0].startsWith(u"nbackup -L "_s + lockedDatabase())) << calls[0].toStdString();
+    EXPECT_TRUE(calls[1].startsWith(u"nbackup -N "_s + lockedDatabase())) << calls[1].toStdString();
+    EXPECT_EQ(LinuxStandin::storedArchives(u"demo"_s).size(), before);
+    EXPECT_FALSE(QFileInfo::exists(state.BackDir + u"BackupLock.txt"_s));
 }
 
 TEST_F(WineUploadJob, ChecksAndBacksUpWithTheFirebirdToolsBeforePacking)
