@@ -1,5 +1,7 @@
 #include "FirebirdFailure.h"
 
+#include "FirebirdTools.h"
+
 #include <QFileInfo>
 
 #include <array>
@@ -75,8 +77,12 @@ QString FirebirdFailure::reason(const ToolOutcome &outcome, const QString &tool)
         return u"无法连接 Firebird 服务"_s;
     case Cause::DiskFull:
         return u"磁盘空间不足"_s;
-    case Cause::NotStarted:
+    case Cause::NotStarted: {
+        const QString missing = FirebirdTools::missing(tool);
+        if (!missing.isEmpty())
+            return missing;
         return u"无法运行 "_s + QFileInfo(tool).fileName() + u"（"_s + outcome.output + u"）"_s;
+    }
     case Cause::Other:
         break;
     }

@@ -1,8 +1,41 @@
 #include "FirebirdTools.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 using namespace Qt::StringLiterals;
+
+std::optional<QString> FirebirdTools::instanceDirectory(const QString &configured)
+{
+    const QList<Candidate> found = candidates(configured);
+    for (const Candidate &candidate : found) {
+        if (hasTools(candidate.directory))
+            return candidate.directory;
+    }
+    for (const Candidate &candidate : found) {
+        if (candidate.installed)
+            return candidate.directory;
+    }
+    return std::nullopt;
+}
+
+bool FirebirdTools::hasTools(const QString &instance)
+{
+    return missing(gfix(instance)).isEmpty() && missing(gbak(instance)).isEmpty();
+}
+
+QString FirebirdTools::missing(const QString &tool)
+{
+    const QFileInfo file(tool);
+    if (file.isFile() && file.isExecutable())
+        return {};
+    QStringList places = placesOf(tool);
+    for (QString &place : places)
+        place = QDir::toNativeSeparators(place);
+    return u"找不到 Firebird 的工具 "_s + file.fileName() + u"（查找过："_s + places.join(u"、"_s)
+           + u"），Firebird 可能安装时未带命令行工具"_s;
+}
 
 QProcessEnvironment FirebirdTools::withAccount(const QString &user, const QString &password)
 {

@@ -11,25 +11,28 @@ QString withSeparator(const QString &directory)
     return directory.endsWith(u'/') ? directory : directory + u'/';
 }
 
-bool hasTools(const QString &instance)
+bool isDirectory(const QString &directory)
 {
-    for (const QString &tool : {FirebirdTools::gfix(instance), FirebirdTools::gbak(instance)}) {
-        const QFileInfo file(tool);
-        if (!file.isFile() || !file.isExecutable())
-            return false;
-    }
-    return true;
+    return !directory.isEmpty() && QFileInfo(directory).isDir();
 }
 
 } // namespace
 
-std::optional<QString> FirebirdTools::instanceDirectory(const QString &configured)
+// /usr/ is on every machine, so it counts only with the tools in it.
+QList<FirebirdTools::Candidate> FirebirdTools::candidates(const QString &configured)
 {
-    for (const QString &candidate : {configured, qEnvironmentVariable("FIREBIRD"), u"/opt/firebird/"_s, u"/usr/"_s}) {
-        if (!candidate.isEmpty() && hasTools(withSeparator(candidate)))
-            return withSeparator(candidate);
+    QList<Candidate> found;
+    for (const QString &directory : {configured, qEnvironmentVariable("FIREBIRD"), u"/opt/firebird/"_s}) {
+        if (!directory.isEmpty())
+            found.append({withSeparator(directory), isDirectory(directory)});
     }
-    return std::nullopt;
+    found.append({u"/usr/"_s, false});
+    return found;
+}
+
+QStringList FirebirdTools::placesOf(const QString &tool)
+{
+    return {tool};
 }
 
 QString FirebirdTools::gfix(const QString &instance)

@@ -1,5 +1,6 @@
 #include "FirebirdTools.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QSettings>
 
@@ -13,6 +14,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const QString InstancesKey = u"HKEY_LOCAL_MACHINE\\SOFTWARE\\Firebird Project\\Firebird Server\\Instances"_s;
+const QString ToolsFolder = u"bin\\"_s;
 
 QString withSeparator(const QString &directory)
 {
@@ -22,12 +24,7 @@ QString withSeparator(const QString &directory)
 QString tool(const QString &instance, const QString &name)
 {
     const QString inRoot = instance + name;
-    return QFileInfo(inRoot).isFile() ? inRoot : instance + u"bin\\"_s + name;
-}
-
-bool hasTools(const QString &instance)
-{
-    return QFileInfo(FirebirdTools::gfix(instance)).isFile() && QFileInfo(FirebirdTools::gbak(instance)).isFile();
+    return QFileInfo(inRoot).isFile() ? inRoot : instance + ToolsFolder + name;
 }
 
 QString registeredInstance(QSettings::Format view)
@@ -37,14 +34,29 @@ QString registeredInstance(QSettings::Format view)
 
 } // namespace
 
-std::optional<QString> FirebirdTools::instanceDirectory(const QString &configured)
+// The registry entry alone says Firebird is installed.
+QList<FirebirdTools::Candidate> FirebirdTools::candidates(const QString &configured)
 {
-    for (const QString &candidate : {configured, registeredInstance(QSettings::Registry32Format),
-                                     registeredInstance(QSettings::Registry64Format)}) {
-        if (!candidate.isEmpty() && hasTools(withSeparator(candidate)))
-            return withSeparator(candidate);
+    QList<Candidate> found;
+    if (!configured.isEmpty())
+        found.append({withSeparator(configured), QFileInfo(configured).isDir()});
+    for (const QSettings::Format view : {QSettings::Registry32Format, QSettings::Registry64Format}) {
+        const QString registered = registeredInstance(view);
+        if (!registered.isEmpty())
+            found.append({withSeparator(registered), true});
     }
-    return std::nullopt;
+    return found;
+}
+
+QStringList FirebirdTools::placesOf(const QString &tool)
+{
+    const QString native = QDir::toNativeSeparators(tool);
+    const qsizetype nameStart = native.lastIndexOf(u'\\') + 1;
+    const QString folder = native.left(nameStart);
+    const QString name = native.mid(nameStart);
+    if (!folder.endsWith(u'\\' + ToolsFolder, Qt::CaseInsensitive))
+        return {native, folder + ToolsFolder + name};
+    return {folder.chopped(ToolsFolder.size()) + name, native};
 }
 
 QString FirebirdTools::gfix(const QString &instance)

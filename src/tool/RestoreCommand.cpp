@@ -29,6 +29,10 @@ ArchiveRestore::Tools toolsOf(const QString &programFile)
         throw Exception(u"此计算机未安装Firebird"_s);
     tools.gbak = FirebirdTools::gbak(*firebird);
     tools.gfix = FirebirdTools::gfix(*firebird);
+    for (const QString &tool : {tools.gbak, tools.gfix}) {
+        if (const QString missing = FirebirdTools::missing(tool); !missing.isEmpty())
+            throw Exception(missing);
+    }
     const TQivAppInfo hostSettings(programFile);
     tools.environment = FirebirdTools::withAccount(hostSettings.DBUserName(), hostSettings.DBPassword());
     return tools;

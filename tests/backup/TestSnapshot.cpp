@@ -161,18 +161,60 @@ TEST_F(Snapshot, EndsTheProgramWhenTheDatabaseIsGone)
     EXPECT_EQ(program.terminations, 1);
 }
 
-TEST_F(Snapshot, CountsAToolThatCannotStartAsACheckNotMade)
+struct ToolFault
 {
-    state.Gfix = dir.filePath(u"no/such/gfix"_s);
+    const char *name;
+    QString tool;
+    QString remark;
+    QString message;
+};
+
+void PrintTo(const ToolFault &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+class SnapshotToolFaults : public Snapshot, public ::testing::WithParamInterface<ToolFault>
+{
+};
+
+// A server installed without its command-line tools, or a tool that
+// cannot start: the check is not made, the owner learns which tool and
+// where it was looked for, and the raw copy goes up as after a failed
+// check. Never the damage alarm.
+TEST_P(SnapshotToolFaults, CountAsACheckNotMade)
+{
+    const ToolFault &c = GetParam();
+    const QString tool = dir.filePath(c.tool);
+    if (c.tool.endsWith(u"gfix"_s))
+        state.Gfix = tool;
+    else
+        state.Gbak = tool;
+    if (c.tool.startsWith(u"garbage/"_s)) {
+        dir.writeBytes(c.tool, "no program at all");
+        QFile::setPermissions(tool, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
     state.IsCheckDataBase = true;
     EXPECT_TRUE(snapshot());
-    EXPECT_EQ(values.Remark, u"数据库未能检测"_s);
+    EXPECT_EQ(values.Remark, c.remark);
     ASSERT_EQ(messages.texts().size(), 1);
-    EXPECT_TRUE(
-        messages.texts().front().startsWith(u"无法检测数据库！将上传未经检测的数据\r失败原因：无法运行 gfix（"_s))
+    EXPECT_TRUE(messages.texts().front().startsWith(QString(c.message).replace(u"<tool>"_s, tool)))
         << messages.texts().front().toStdString();
+    EXPECT_TRUE(QFileInfo(state.FBackUpDBPath).isFile());
     EXPECT_FALSE(QFileInfo::exists(backupFile()));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Snapshot, SnapshotToolFaults,
+    ::testing::Values(ToolFault{"gfix_missing", u"no/bin/gfix"_s, u"数据库未能检测"_s,
+                                u"无法检测数据库！将上传未经检测的数据\r失败原因：找不到 Firebird 的工具 gfix（查找过：<tool>），"
+                                u"Firebird 可能安装时未带命令行工具"_s},
+                      ToolFault{"gbak_missing", u"no/bin/gbak"_s, u"备份数据库失败"_s,
+                                u"备份数据失败！ 将上传备份前的数据\r失败原因：找不到 Firebird 的工具 gbak（查找过：<tool>），"
+                                u"Firebird 可能安装时未带命令行工具"_s},
+                      ToolFault{"gfix_cannot_start", u"garbage/bin/gfix"_s, u"数据库未能检测"_s,
+                                u"无法检测数据库！将上传未经检测的数据\r失败原因：无法运行 gfix（"_s}),
+    [](const auto &test) { return std::string(test.param.name); });
 
 TEST_F(Snapshot, FailsWithItsMessageWhenTheCopyFails)
 {

@@ -68,6 +68,15 @@ TEST(FirebirdTools, TakesTheFirstInstallationThatHasBothTools)
     qunsetenv("FIREBIRD");
 }
 
+TEST(FirebirdTools, SaysWhichToolIsMissingAndWhereItWasLookedFor)
+{
+    EXPECT_EQ(FirebirdTools::missing(FirebirdTools::gbak(u"/usr/"_s)), QString());
+    const HostDirectory serverOnly;
+    EXPECT_EQ(FirebirdTools::missing(FirebirdTools::gfix(serverOnly.path())),
+              u"找不到 Firebird 的工具 gfix（查找过："_s + serverOnly.path()
+                  + u"bin/gfix），Firebird 可能安装时未带命令行工具"_s);
+}
+
 class ManualConfirmation : public ::testing::Test
 {
 protected:
