@@ -16,9 +16,12 @@ namespace {
 constexpr QFileDevice::Permissions OwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 constexpr qint64 CopyChunk = 1024 * 1024;
 
+// From UTF-16: Windows takes it as it is, and the C library's narrow code
+// page there (936 in a Chinese shop) would name another file or none; on
+// Linux it becomes UTF-8, as Qt names files there.
 std::filesystem::path pathOf(const QString &file)
 {
-    return std::filesystem::path(QFile::encodeName(file).toStdString());
+    return std::filesystem::path(file.toStdU16String());
 }
 
 void copyBytes(QFile &from, QFile &to)
