@@ -83,6 +83,7 @@ public:
     void terminate() override { }
     bool isTerminating() const override { return false; }
     void restart() override { }
+    bool handOver(std::chrono::milliseconds) override { return false; }
 };
 
 double seconds(const QElapsedTimer &timer)

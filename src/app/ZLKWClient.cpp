@@ -19,6 +19,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QFile>
 #include <QFileInfo>
 
 #include <utility>
@@ -70,10 +71,23 @@ bool ZLKWClient::Admit()
 
 bool ZLKWClient::GuardSingleInstance()
 {
-    if (m_seams.instanceLock.tryAcquire())
+    if (m_seams.instanceLock.tryAcquire()) {
+        ReportStart();
         return true;
+    }
     m_seams.messages.information(u"软件已经在运行中！不能同时运行"_s);
     return false;
+}
+
+// To the instance that updated the program and waits to know that the new
+// version runs. Only into the file it made: never one this would create.
+void ZLKWClient::ReportStart() const
+{
+    if (m_seams.startReportFile.isEmpty())
+        return;
+    QFile report(m_seams.startReportFile);
+    if (report.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::ExistingOnly))
+        report.write("up\n");
 }
 
 bool ZLKWClient::CheckPlacement()

@@ -26,6 +26,8 @@ public:
         SingleInstanceLock &instanceLock;
         Clock &clock;
         QString programFile;
+        // The file named after ProgramControl::StartReportOption, if any.
+        QString startReportFile = {};
     };
 
     explicit ZLKWClient(Seams seams);
@@ -45,6 +47,7 @@ public:
 
 private:
     bool GuardSingleInstance();
+    void ReportStart() const;
     bool CheckPlacement();
     bool LocateDataBase();
     bool EnsureLogin();

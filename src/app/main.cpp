@@ -19,11 +19,14 @@ int main(int argc, char *argv[])
     // foresaw, which must still be said before the program ends.
     try {
         const QString programFile = QCoreApplication::applicationFilePath();
+        const QStringList arguments = QCoreApplication::arguments();
+        const QString startReportFile
+            = arguments.size() == 3 && arguments[1] == ProgramControl::StartReportOption ? arguments[2] : QString();
         SingleInstanceLock instanceLock(u"ZLKWClient"_s);
         QtProgramControl program(instanceLock, programFile);
         WidgetMessageBox messages;
         SystemClock clock;
-        ZLKWClient client({messages, program, instanceLock, clock, programFile});
+        ZLKWClient client({messages, program, instanceLock, clock, programFile, startReportFile});
         return client.run();
     } catch (const Exception &error) {
         WidgetMessageBox().information(error.message());

@@ -20,6 +20,7 @@ public:
     void terminate() override;
     bool isTerminating() const override { return m_terminating; }
     void restart() override;
+    bool handOver(std::chrono::milliseconds bound) override;
 
 private:
     SingleInstanceLock &m_instanceLock;

@@ -1,6 +1,7 @@
 #include "AutoUpgrader.h"
 
 #include "AppMessageBox.h"
+#include "Exception.h"
 #include "HttpFetch.h"
 #include "ProgramControl.h"
 #include "ProgramFileSwap.h"
@@ -8,6 +9,7 @@
 #include "UpdateInformation.h"
 
 #include <QCryptographicHash>
+#include <QDebug>
 #include <QFile>
 
 #include <utility>
@@ -51,6 +53,11 @@ QString AutoUpgrader::NewFileOf(const QString &aProgramFile)
 QString AutoUpgrader::BackupFileOf(const QString &aProgramFile)
 {
     return aProgramFile + u".bak"_s;
+}
+
+QString AutoUpgrader::FailedFileOf(const QString &aProgramFile)
+{
+    return aProgramFile + u".failed"_s;
 }
 
 AutoUpgrader::Outcome AutoUpgrader::CheckForUpdate()
@@ -125,8 +132,29 @@ AutoUpgrader::Outcome AutoUpgrader::Install(const UpdateInformation &anUpdate, c
         QFile::remove(newFile);
         return Fail(InstallFailedText + u"\r"_s + error.message());
     }
-    FProgram.restart();
-    return Outcome::Upgraded;
+    return HandOver(anUpdate);
+}
+
+AutoUpgrader::Outcome AutoUpgrader::HandOver(const UpdateInformation &anUpdate)
+{
+    if (FProgram.handOver(FSettings.StartDeadline))
+        return Outcome::Upgraded;
+    qWarning().noquote() << u"升级到 %1 失败：新程序 %2 秒内没有报告启动，换回原来的程序"_s.arg(
+        anUpdate.Version, QString::number(FSettings.StartDeadline.count() / 1000.0));
+    // The old program goes back as a copy: a swap that fails removes the
+    // file it was to put in place, and the kept one must survive that.
+    const QString oldProgram = NewFileOf(FSettings.ProgramFile);
+    const QString failed = FailedFileOf(FSettings.ProgramFile);
+    QFile::remove(oldProgram);
+    try {
+        if (!QFile::copy(BackupFileOf(FSettings.ProgramFile), oldProgram))
+            throw Exception(u"Cannot copy "_s + BackupFileOf(FSettings.ProgramFile));
+        swapProgramFile(FSettings.ProgramFile, oldProgram, failed);
+    } catch (const Exception &error) {
+        return Fail(RestoreFailedText + u"\r"_s + error.message());
+    }
+    QFile::remove(failed);
+    return Fail(StartFailedText);
 }
 
 AutoUpgrader::Outcome AutoUpgrader::Fail(const QString &aText)

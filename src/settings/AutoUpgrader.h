@@ -14,8 +14,10 @@ struct UpdateInformation;
 // The update check of the main window: reads the vendor's update
 // information file, and when it lists a newer version asks, downloads the
 // new program, checks its size and SHA-256, puts it in the place of the
-// running one (keeping the old one beside it) and restarts. Nothing
-// changes unless every step succeeds.
+// running one (keeping the old one beside it) and hands over to it.
+// Nothing changes unless every step succeeds: a new program that does not
+// report that it is up (a library it needs is missing, it crashes at its
+// start) is ended, and the old one goes back in its place and runs on.
 //
 // A download is trusted only by a SHA-256 that cannot have been changed on
 // the way: one pinned in the settings, or the information file's when it
@@ -36,6 +38,9 @@ public:
         std::chrono::milliseconds LookupDeadline;
         std::chrono::milliseconds DownloadDeadline;
         QString ProgramFile;
+        // How long the new program may take to report that it is up: a
+        // first start of a new file may wait for the virus scanner.
+        std::chrono::milliseconds StartDeadline = std::chrono::seconds(60);
 
         static Settings of(const TAppInfo &anAppInfo, const QString &aProgramFile);
     };
@@ -49,7 +54,7 @@ public:
         Declined,
         // The user was told why.
         Failed,
-        // The new program is in place and the restart was requested.
+        // The new program is up, and this instance ends.
         Upgraded,
     };
 
@@ -64,14 +69,20 @@ public:
     static inline const QString FileLostText = QStringLiteral("升级服务器上找不到新版本的程序文件，程序没有升级。");
     static inline const QString VerificationFailedText = QStringLiteral("下载的升级文件校验失败，程序没有升级。");
     static inline const QString InstallFailedText = QStringLiteral("新版本无法替换原程序，程序没有升级。");
+    static inline const QString StartFailedText = QStringLiteral("新版本未能启动，已换回原来的程序，程序没有升级。");
+    static inline const QString RestoreFailedText
+        = QStringLiteral("新版本未能启动，原来的程序也未能换回，请重新安装本程序。原来的程序保存在 .bak 文件中。");
 
     static QString NewFileOf(const QString &aProgramFile);
     static QString BackupFileOf(const QString &aProgramFile);
+    // Where a new program that did not start goes while the old one moves back.
+    static QString FailedFileOf(const QString &aProgramFile);
 
 private:
     Outcome Fail(const QString &aText);
     QByteArray ExpectedSha256(const UpdateInformation &anUpdate) const;
     Outcome Install(const UpdateInformation &anUpdate, const QByteArray &anExpectedSha256);
+    Outcome HandOver(const UpdateInformation &anUpdate);
 
     AppMessageBox &FMessages;
     ProgramControl &FProgram;

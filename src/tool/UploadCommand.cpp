@@ -36,6 +36,8 @@ public:
     void terminate() override { m_terminating = true; }
     bool isTerminating() const override { return m_terminating; }
     void restart() override { terminate(); }
+    // The tool never updates itself.
+    bool handOver(std::chrono::milliseconds) override { return false; }
 
 private:
     bool m_terminating = false;

@@ -502,7 +502,7 @@ TEST_F(MainForm, OffersANewerVersionEachTimeItShows)
     form->tsbtnBackUp->setEnabled(true);
     messages.setNextAnswer(true);
     form->show();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return program.restarts == 1; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return program.handOvers == 1; }, 5000));
 
     EXPECT_EQ(messages.texts(), QStringList({asked, asked}));
     EXPECT_EQ(QFileInfo(dir.programFile()).size(), newProgram.size());

@@ -1,6 +1,8 @@
 #include "AutoUpgrader.h"
 #include "FakeProgramControl.h"
+#include "QtProgramControl.h"
 #include "RecordingMessageBox.h"
+#include "SingleInstanceLock.h"
 #include "StandinService.h"
 #include "TestWebServer.h"
 #include "UpdateInformation.h"
@@ -18,7 +20,9 @@ using namespace std::chrono_literals;
 namespace {
 
 const QByteArray OldProgram = "#!/bin/sh\necho old\n";
-const QByteArray NewProgram = "#!/bin/sh\necho new\n";
+// Up as soon as it runs: it reports where the old one asked it to.
+const QByteArray NewProgram = "#!/bin/sh\n[ \"$1\" = --report-start ] && echo up >> \"$2\"\n";
+const QByteArray CrashingProgram = "#!/bin/sh\nkill -SEGV $$\n";
 const QByteArray OldBackup = "#!/bin/sh\necho older\n";
 const QString CurrentVersion = u"3.0.0.18"_s;
 
@@ -50,6 +54,7 @@ protected:
         write(programFile(), OldProgram);
         QFile::setPermissions(programFile(), QFile::permissions(programFile()) | QFile::ExeOwner | QFile::ExeGroup);
         write(AutoUpgrader::BackupFileOf(programFile()), OldBackup);
+        ASSERT_TRUE(guard.tryAcquire());
     }
 
     static void write(const QString &fileName, const QByteArray &bytes)
@@ -63,9 +68,13 @@ protected:
 
     AutoUpgrader::Outcome check(const QString &informationUrl, const QByteArray &pinned)
     {
-        return AutoUpgrader(
-                   messages, program,
-                   {QUrl(informationUrl), CurrentVersion, pinned, 3000ms, 3000ms, 2000ms, 2000ms, programFile()})
+        return check(informationUrl, pinned, program);
+    }
+    AutoUpgrader::Outcome check(const QString &informationUrl, const QByteArray &pinned, ProgramControl &control)
+    {
+        return AutoUpgrader(messages, control,
+                            {QUrl(informationUrl), CurrentVersion, pinned, 3000ms, 3000ms, 2000ms, 2000ms,
+                             programFile(), 5000ms})
             .CheckForUpdate();
     }
 
@@ -75,18 +84,21 @@ protected:
         EXPECT_EQ(readAll(AutoUpgrader::BackupFileOf(programFile())), OldBackup);
         EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot),
                   QStringList({u"zlkw"_s, u"zlkw.bak"_s}));
-        EXPECT_EQ(program.restarts, 0);
+        EXPECT_EQ(program.handOvers, 0);
     }
 
     QTemporaryDir dir;
     RecordingMessageBox messages;
     FakeProgramControl program;
+    // The real hand-over: it starts the new program and waits for its report.
+    SingleInstanceLock guard{u"ZLKWUpgradeTest"_s};
+    QtProgramControl realProgram{guard, programFile()};
 };
 
 // The whole way through the stand-in's download directory: asked with the
 // notes, the new program in place with the old one's rights, the old one
-// kept as the backup, and the restart.
-TEST_F(AutoUpgraderTest, InstallsAVerifiedNewerProgramAndRestarts)
+// kept as the backup, and the hand-over once the new one reported.
+TEST_F(AutoUpgraderTest, InstallsAVerifiedNewerProgramAndHandsOver)
 {
     StandinService service;
     service.start(true);
@@ -95,14 +107,41 @@ TEST_F(AutoUpgraderTest, InstallsAVerifiedNewerProgramAndRestarts)
     const QFile::Permissions rights = QFile::permissions(programFile());
     messages.setNextAnswer(true);
 
-    EXPECT_EQ(check(service.httpBase() + u"/down/zlkw.inf"_s, sha256(NewProgram)), AutoUpgrader::Outcome::Upgraded);
+    EXPECT_EQ(check(service.httpBase() + u"/down/zlkw.inf"_s, sha256(NewProgram), realProgram),
+              AutoUpgrader::Outcome::Upgraded);
 
     EXPECT_EQ(messages.texts(), QStringList{u"发现新版本 3.0.1（当前版本 3.0.0.18）。\r修复了上传\r是否现在升级？"_s});
     EXPECT_EQ(readAll(programFile()), NewProgram);
     EXPECT_EQ(QFile::permissions(programFile()), rights);
     EXPECT_EQ(readAll(AutoUpgrader::BackupFileOf(programFile())), OldProgram);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList({u"zlkw"_s, u"zlkw.bak"_s}));
-    EXPECT_EQ(program.restarts, 1);
+    EXPECT_TRUE(realProgram.isTerminating());
+}
+
+// A new program that dies before it reports (on Windows: a DLL it needs is
+// missing) would strand the shop without a client: the old one goes back
+// in its place, with its rights, and runs on.
+TEST_F(AutoUpgraderTest, PutsTheOldProgramBackWhenTheNewOneDoesNotStart)
+{
+    StandinService service;
+    service.start(true);
+    write(service.downloadDirectory() + u"/zlkw.inf"_s, informationFor("3.0.1", "zlkw-3.0.1", CrashingProgram));
+    write(service.downloadDirectory() + u"/zlkw-3.0.1"_s, CrashingProgram);
+    const QFile::Permissions rights = QFile::permissions(programFile());
+    messages.setNextAnswer(true);
+
+    EXPECT_EQ(check(service.httpBase() + u"/down/zlkw.inf"_s, sha256(CrashingProgram), realProgram),
+              AutoUpgrader::Outcome::Failed);
+
+    ASSERT_EQ(messages.texts().size(), 2);
+    EXPECT_EQ(messages.texts()[1], AutoUpgrader::StartFailedText);
+    EXPECT_EQ(readAll(programFile()), OldProgram);
+    EXPECT_EQ(QFile::permissions(programFile()), rights);
+    EXPECT_EQ(readAll(AutoUpgrader::BackupFileOf(programFile())), OldProgram);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList({u"zlkw"_s, u"zlkw.bak"_s}));
+    EXPECT_FALSE(realProgram.isTerminating());
+    SingleInstanceLock other(u"ZLKWUpgradeTest"_s);
+    EXPECT_FALSE(other.tryAcquire()) << "the old instance holds its guard again";
 }
 
 // Nothing newer, nothing to trust the download by, or the user says no:
@@ -143,7 +182,7 @@ TEST_F(AutoUpgraderTest, OffersOnlyANewerVersionItCanVerify)
 TEST_F(AutoUpgraderTest, ChangesNothingWhenAStepFails)
 {
     constexpr qint64 Flood = 128 * 1024 * 1024;
-    const QByteArray tampered = QByteArray(NewProgram).replace("new", "bad");
+    const QByteArray tampered = NewProgram + "echo tampered\n";
     const QString closed = TestWebServer::closedBase();
     // In eight pieces, past the two-second deadline; long enough for the
     // header to come whole in the first.
@@ -233,7 +272,7 @@ TEST_F(AutoUpgraderTest, KeepsTheOldProgramWhenTheNewOneCannotBePutInPlace)
         << messages.texts()[1].toStdString();
     EXPECT_EQ(readAll(programFile()), OldProgram);
     EXPECT_EQ(readAll(AutoUpgrader::BackupFileOf(programFile())), OldBackup);
-    EXPECT_EQ(program.restarts, 0);
+    EXPECT_EQ(program.handOvers, 0);
 }
 
 } // namespace

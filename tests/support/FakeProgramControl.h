@@ -15,6 +15,16 @@ public:
         terminate();
     }
 
+    bool handOver(std::chrono::milliseconds) override
+    {
+        ++handOvers;
+        if (newVersionStarts)
+            terminate();
+        return newVersionStarts;
+    }
+
     int terminations = 0;
     int restarts = 0;
+    int handOvers = 0;
+    bool newVersionStarts = true;
 };
