@@ -78,6 +78,16 @@ protected:
             .CheckForUpdate();
     }
 
+    // The stand-in's download directory offers newProgram as version 3.0.1,
+    // and the user agrees to the upgrade.
+    void offer(StandinService &service, const QByteArray &newProgram)
+    {
+        service.start(true);
+        write(service.downloadDirectory() + u"/zlkw.inf"_s, informationFor("3.0.1", "zlkw-3.0.1", newProgram));
+        write(service.downloadDirectory() + u"/zlkw-3.0.1"_s, newProgram);
+        messages.setNextAnswer(true);
+    }
+
     void expectNothingChanged() const
     {
         EXPECT_EQ(readAll(programFile()), OldProgram);
@@ -101,11 +111,8 @@ protected:
 TEST_F(AutoUpgraderTest, InstallsAVerifiedNewerProgramAndHandsOver)
 {
     StandinService service;
-    service.start(true);
-    write(service.downloadDirectory() + u"/zlkw.inf"_s, informationFor("3.0.1", "zlkw-3.0.1", NewProgram));
-    write(service.downloadDirectory() + u"/zlkw-3.0.1"_s, NewProgram);
+    offer(service, NewProgram);
     const QFile::Permissions rights = QFile::permissions(programFile());
-    messages.setNextAnswer(true);
 
     EXPECT_EQ(check(service.httpBase() + u"/down/zlkw.inf"_s, sha256(NewProgram), realProgram),
               AutoUpgrader::Outcome::Upgraded);
@@ -124,11 +131,8 @@ TEST_F(AutoUpgraderTest, InstallsAVerifiedNewerProgramAndHandsOver)
 TEST_F(AutoUpgraderTest, PutsTheOldProgramBackWhenTheNewOneDoesNotStart)
 {
     StandinService service;
-    service.start(true);
-    write(service.downloadDirectory() + u"/zlkw.inf"_s, informationFor("3.0.1", "zlkw-3.0.1", CrashingProgram));
-    write(service.downloadDirectory() + u"/zlkw-3.0.1"_s, CrashingProgram);
+    offer(service, CrashingProgram);
     const QFile::Permissions rights = QFile::permissions(programFile());
-    messages.setNextAnswer(true);
 
     EXPECT_EQ(check(service.httpBase() + u"/down/zlkw.inf"_s, sha256(CrashingProgram), realProgram),
               AutoUpgrader::Outcome::Failed);
