@@ -7,6 +7,7 @@
 #include "TestWebServer.h"
 #include "UpdateInformation.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -101,7 +102,9 @@ protected:
     RecordingMessageBox messages;
     FakeProgramControl program;
     // The real hand-over: it starts the new program and waits for its report.
-    SingleInstanceLock guard{u"ZLKWUpgradeTest"_s};
+    // Named for this process: the cases run in parallel.
+    const QString guardName = u"ZLKWUpgradeTest-"_s + QString::number(QCoreApplication::applicationPid());
+    SingleInstanceLock guard{guardName};
     QtProgramControl realProgram{guard, programFile()};
 };
 
@@ -144,7 +147,7 @@ TEST_F(AutoUpgraderTest, PutsTheOldProgramBackWhenTheNewOneDoesNotStart)
     EXPECT_EQ(readAll(AutoUpgrader::BackupFileOf(programFile())), OldProgram);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList({u"zlkw"_s, u"zlkw.bak"_s}));
     EXPECT_FALSE(realProgram.isTerminating());
-    SingleInstanceLock other(u"ZLKWUpgradeTest"_s);
+    SingleInstanceLock other(guardName);
     EXPECT_FALSE(other.tryAcquire()) << "the old instance holds its guard again";
 }
 
