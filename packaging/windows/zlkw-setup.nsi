@@ -28,7 +28,7 @@
 ; leaves it and its start menu entry alone.
 ;
 ; Exit codes besides NSIS's own (0 done, 1 cancelled, 2 aborted):
-; 3 not a host system's directory, 4 programs in use.
+; 3 not a host system's directory, 4 programs in use, 5 Windows too old.
 
 Unicode true
 ; The programs are x64: a 64-bit installer sees the native registry and
@@ -52,6 +52,11 @@ Target amd64-unicode
 !define SHORTCUT "${PRODUCT}.lnk"
 !define EXIT_NOT_HOST_DIRECTORY 3
 !define EXIT_PROGRAMS_IN_USE 4
+!define EXIT_WINDOWS_TOO_OLD 5
+; Qt 6 runs on 64-bit Windows 10 1809 (build 17763) and later: its Qt6Core.dll
+; imports WaitOnAddress, which Windows 7 and 8 lack. A 32-bit Windows cannot
+; start this 64-bit installer at all and says so itself.
+!define MINIMUM_WINDOWS_BUILD 17763
 
 !tempfile PROGRAM_FILES
 !system '"${__FILEDIR__}/list-program-files.sh" "${PROGRAM_DIR}" "${PROGRAM_FILES}" "${UNINSTALLER}"' = 0
@@ -60,6 +65,7 @@ Target amd64-unicode
 
 !include MUI2.nsh
 !include LogicLib.nsh
+!include WinVer.nsh
 
 Name "${PRODUCT}"
 OutFile "${OUTFILE}"
@@ -69,6 +75,8 @@ InstallDir "C:\"
 InstallDirRegKey HKLM "${UNINSTALL_KEY}" "InstallLocation"
 RequestExecutionLevel admin
 ManifestDPIAware true
+; Windows tells its true version only to a program that declares it knows it.
+ManifestSupportedOS all
 SetCompressor /SOLID lzma
 AllowSkipFiles off
 ShowInstDetails show
@@ -186,6 +194,16 @@ FunctionEnd
 !insertmacro ZLKW_CHECK_PROGRAMS_FREE_FUNCTION "un."
 
 ; --- Installer ----------------------------------------------------------------
+
+; Installed on an older Windows the programs would not even start.
+Function .onInit
+  ${IfNot} ${AtLeastWin10}
+  ${OrIfNot} ${AtLeastBuild} ${MINIMUM_WINDOWS_BUILD}
+    MessageBox MB_ICONSTOP "琥珀岗哨需要 64 位的 Windows 10（1809 版）或更新的 Windows，本机的 Windows 版本太旧，无法安装。" /SD IDOK
+    SetErrorLevel ${EXIT_WINDOWS_TOO_OLD}
+    Quit
+  ${EndIf}
+FunctionEnd
 
 Function .onVerifyInstDir
   ${IfNot} ${FileExists} "$INSTDIR\System.ini"

@@ -146,6 +146,18 @@ for folder in 空目录 不存在的目录; do
 done
 expect "no Add/Remove Programs entry after the refused installs" same "" "$(record_location)"
 
+# (b2) A Windows older than 10 1809 (the prefix reporting Windows 7, as Wine
+# 8 makes its new prefixes) is refused with its own exit code.
+windows_version() { wine reg add 'HKCU\Software\Wine' /v Version /t REG_SZ /d "$1" /f >>"$wine_log" 2>&1; }
+windows_version win7
+before="$(snapshot "$shop_dir")"
+install "C:\\$shop"
+status=$?
+windows_version win10
+expect "install on Windows 7 is refused: exit code $status" [ "$status" -eq 5 ]
+expect "the refused install on Windows 7 leaves the host directory as it was" same "$before" "$(snapshot "$shop_dir")"
+expect "no Add/Remove Programs entry after the install on Windows 7" same "" "$(record_location)"
+
 # (c) The install into the host directory.
 install "C:\\$shop"
 status=$?
