@@ -7,11 +7,14 @@
 #include "FirebirdTools.h"
 #include "LocalDataBaseCheck.h"
 #include "ProgramFileSwap.h"
+#include "QtProgramControl.h"
 #include "SingleInstanceLock.h"
+#include "WorkFolder.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -19,6 +22,11 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
+
+#include <windows.h>
+#include <shellapi.h>
+#include <tlhelp32.h>
 
 using namespace Qt::StringLiterals;
 
@@ -59,6 +67,19 @@ TEST(WinePlatform, TheMutexRefusesASecondInstanceHereAndInAnotherProcess)
     EXPECT_FALSE(lock.tryAcquire());
     end(*other);
     EXPECT_TRUE(lock.tryAcquire()) << "the mutex goes with the process that held it";
+}
+
+// An instance whose mutex this program may not open (an elevated one,
+// another user's) is running all the same.
+TEST(WinePlatform, AMutexThatCannotBeOpenedCountsAsHeld)
+{
+    QByteArray said;
+    const auto other = helper({u"hold-sealed-mutex"_s, u"ZLKWClient"_s}, said);
+    ASSERT_EQ(said, "held");
+    SingleInstanceLock lock(u"ZLKWClient"_s);
+    EXPECT_FALSE(lock.tryAcquire());
+    end(*other);
+    EXPECT_TRUE(lock.tryAcquire());
 }
 
 TEST(WinePlatform, AFileLockHeldByAnotherProcessIsFreedWhenItDies)
@@ -192,12 +213,175 @@ TEST(WinePlatform, TellsLocalDatabasesAsTheHostSystemWritesThem)
     }
 }
 
-// Firebird's installer records its instance in the registry; 3.0 and later
-// keep the tools in the instance's root, 2.5 in bin\.
+// Ends every process started from the program file.
+void endProcessesOf(const QString &programFile)
+{
+    const HANDLE snapshot = ::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    PROCESSENTRY32W entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = ::Process32FirstW(snapshot, &entry); more; more = ::Process32NextW(snapshot, &entry)) {
+        const HANDLE process
+            = ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_TERMINATE | SYNCHRONIZE, FALSE,
+                            entry.th32ProcessID);
+        if (process == nullptr)
+            continue;
+        wchar_t image[MAX_PATH * 4];
+        DWORD length = MAX_PATH * 4;
+        if (::QueryFullProcessImageNameW(process, 0, image, &length)
+            && QString::fromWCharArray(image, static_cast<qsizetype>(length))
+                       .compare(QDir::toNativeSeparators(programFile), Qt::CaseInsensitive)
+                   == 0) {
+            ::TerminateProcess(process, 1);
+            ::WaitForSingleObject(process, 5000);
+        }
+        ::CloseHandle(process);
+    }
+    ::CloseHandle(snapshot);
+}
+
+// An update's new zlkw.exe: without the DLLs it needs (an update that put
+// it beside Qt's DLLs of another version may leave it so) it never reports
+// and this instance goes on; in its program directory it starts, takes the
+// guard, reports, and this instance ends.
+TEST(WinePlatform, HandsOverOnlyToANewClientThatStarts)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    SingleInstanceLock guard(u"ZLKWHandOverTest"_s);
+    ASSERT_TRUE(guard.tryAcquire());
+    const QString installed = QCoreApplication::applicationDirPath() + u"/zlkw.exe"_s;
+    QTemporaryDir alone;
+    const QString withoutLibraries = alone.filePath(u"zlkw.exe"_s);
+    ASSERT_TRUE(QFile::copy(installed, withoutLibraries));
+    {
+        QtProgramControl control(guard, withoutLibraries);
+        EXPECT_FALSE(control.handOver(std::chrono::seconds(5)));
+        EXPECT_FALSE(control.isTerminating());
+        SingleInstanceLock other(u"ZLKWHandOverTest"_s);
+        EXPECT_FALSE(other.tryAcquire()) << "this instance holds its guard again";
+    }
+    endProcessesOf(withoutLibraries);
+    {
+        QtProgramControl control(guard, installed);
+        EXPECT_TRUE(control.handOver(std::chrono::seconds(60)));
+        EXPECT_TRUE(control.isTerminating());
+        SingleInstanceLock client(u"ZLKWClient"_s);
+        EXPECT_FALSE(client.tryAcquire()) << "the new client holds its guard";
+    }
+    endProcessesOf(installed);
+}
+
+// What Windows shows of the programs (Explorer's icon, the file's
+// properties) and the manifest it reads when it starts them.
+TEST(WinePlatform, TheProgramsCarryTheirIconVersionAndManifest)
+{
+    for (const QString &name : {u"zlkw.exe"_s, u"zlkw-tool.exe"_s}) {
+        SCOPED_TRACE(name.toStdString());
+        const std::wstring path
+            = QDir::toNativeSeparators(QCoreApplication::applicationDirPath() + u'/' + name).toStdWString();
+        DWORD ignored = 0;
+        const DWORD size = ::GetFileVersionInfoSizeW(path.c_str(), &ignored);
+        ASSERT_GT(size, 0u);
+        std::vector<char> version(size);
+        ASSERT_TRUE(::GetFileVersionInfoW(path.c_str(), 0, size, version.data()));
+        VS_FIXEDFILEINFO *fixed = nullptr;
+        UINT length = 0;
+        ASSERT_TRUE(::VerQueryValueW(version.data(), L"\\", reinterpret_cast<void **>(&fixed), &length));
+        EXPECT_EQ(fixed->dwFileVersionMS, (3u << 16) | 0u);
+        EXPECT_EQ(fixed->dwFileVersionLS, (0u << 16) | 18u);
+        EXPECT_EQ(fixed->dwProductVersionLS, fixed->dwFileVersionLS);
+        const auto text = [&version](const wchar_t *key) {
+            wchar_t *value = nullptr;
+            UINT characters = 0;
+            const std::wstring query = std::wstring(L"\\StringFileInfo\\080404b0\\") + key;
+            if (!::VerQueryValueW(version.data(), query.c_str(), reinterpret_cast<void **>(&value), &characters))
+                return QString();
+            return QString::fromWCharArray(value);
+        };
+        EXPECT_EQ(text(L"ProductName"), u"琥珀岗哨--数据保险柜"_s);
+        EXPECT_EQ(text(L"CompanyName"), u"翎舟"_s);
+        EXPECT_EQ(text(L"ProductVersion"), u"3.0.0.18"_s);
+        EXPECT_EQ(text(L"OriginalFilename"), name);
+        EXPECT_TRUE(text(L"FileDescription").startsWith(u"琥珀岗哨--数据保险柜"_s));
+
+        EXPECT_GE(::ExtractIconExW(path.c_str(), -1, nullptr, nullptr, 0), 1u) << "no icon";
+        const HMODULE image
+            = ::LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+        ASSERT_NE(image, nullptr);
+        const HRSRC found = ::FindResourceW(image, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24));
+        ASSERT_NE(found, nullptr) << "no manifest";
+        const QByteArray manifest(static_cast<const char *>(::LockResource(::LoadResource(image, found))),
+                                  static_cast<qsizetype>(::SizeofResource(image, found)));
+        ::FreeLibrary(image);
+        for (const char *setting : {"level=\"asInvoker\"", "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}",
+                                    "PerMonitorV2", "<longPathAware", "version=\"3.0.0.18\""})
+            EXPECT_TRUE(manifest.contains(setting)) << setting;
+    }
+}
+
+// zlkw-tool.exe's output taken through a pipe (a batch file's redirection,
+// a scheduler's log) is in the ANSI code page, 936 here, as Windows
+// programs write it; UTF-8 would read garbled there.
+TEST(WinePlatform, TheToolWritesTheAnsiCodePageIntoAPipe)
+{
+    const QString tool = QCoreApplication::applicationDirPath() + u"/zlkw-tool.exe"_s;
+    const auto run = [&tool](const QStringList &arguments) {
+        QProcess process;
+        process.start(tool, arguments);
+        process.waitForFinished(60000);
+        return std::pair{process.readAllStandardOutput(), process.readAllStandardError()};
+    };
+    const QByteArray cipher = run({u"encrypt"_s, u"翎舟示范超市"_s, u"--key"_s, u"quilt"_s}).first.trimmed();
+    ASSERT_FALSE(cipher.isEmpty());
+    const auto [output, error] = run({u"decrypt"_s, QString::fromLatin1(cipher), u"--key"_s, u"quilt"_s});
+    EXPECT_EQ(output, AnsiCodePage::fromUnicode(u"翎舟示范超市\n"_s)) << output.toHex().toStdString();
+    EXPECT_EQ(error, QByteArray());
+    const QByteArray refusal = run({u"upload"_s}).second;
+    EXPECT_TRUE(AnsiCodePage::toUnicode(refusal).contains(u"请将本程序放入翎舟管理系统安装目录！\n如：D:\\翎舟XX管理系统\\"_s))
+        << refusal.toHex().toStdString();
+}
+
+// Windows names files by UTF-16 paths; the guards that keep the job's work
+// files from standing for the database must read them so in the Chinese
+// folders shops install to, where the C library's narrow code page names
+// another file or none.
+TEST(WinePlatform, TheSameFileGuardsReadChinesePaths)
+{
+    QTemporaryDir dir;
+    const QString host = dir.filePath(u"翎舟超市管理系统"_s);
+    ASSERT_TRUE(QDir().mkpath(host + u"/BackUp"_s));
+    const QString database = host + u"/数据/SHOP.FDB"_s;
+    const QString copy = host + u"/BackUp/BackUp.qivdb"_s;
+    const QString link = host + u"/BackUp/SHOP.gbk"_s;
+    for (const QString &file : {database, copy}) {
+        QDir().mkpath(QFileInfo(file).path());
+        QFile written(file);
+        ASSERT_TRUE(written.open(QIODevice::WriteOnly) && written.write("database") == 8);
+    }
+    ASSERT_TRUE(::CreateHardLinkW(QDir::toNativeSeparators(link).toStdWString().c_str(),
+                                  QDir::toNativeSeparators(database).toStdWString().c_str(), nullptr));
+
+    EXPECT_TRUE(WorkFolder::sameFile(database, link));
+    EXPECT_TRUE(WorkFolder::sameFile(QDir::toNativeSeparators(database), database));
+    EXPECT_FALSE(WorkFolder::sameFile(database, copy));
+    const WorkFolder work(host + u"/BackUp/"_s, QDir::toNativeSeparators(database));
+    EXPECT_THROW(work.checkTarget(link, copy), Exception);
+    work.remove(link);
+    EXPECT_TRUE(QFileInfo::exists(link)) << "a name of the database is no work file";
+    work.remove(copy);
+    EXPECT_FALSE(QFileInfo::exists(copy));
+}
+
+// Firebird's installer records its instance in the registry (a 32-bit
+// Firebird in the 32-bit view, a 64-bit one in the 64-bit view); 3.0 and
+// later keep the tools in the instance's root, 2.5 in bin\.
 class WineFirebird : public ::testing::Test
 {
 protected:
-    void TearDown() override { QSettings(InstancesKey, QSettings::Registry32Format).remove(u"DefaultInstance"_s); }
+    void TearDown() override
+    {
+        for (const QSettings::Format view : {QSettings::Registry32Format, QSettings::Registry64Format})
+            QSettings(InstancesKey, view).remove(u"DefaultInstance"_s);
+    }
 
     QString instance(const QString &name, const QString &toolsFolder)
     {
@@ -210,9 +394,9 @@ protected:
         return root;
     }
 
-    void registerInstance(const QString &root)
+    void registerInstance(const QString &root, QSettings::Format view = QSettings::Registry32Format)
     {
-        QSettings(InstancesKey, QSettings::Registry32Format).setValue(u"DefaultInstance"_s, root);
+        QSettings(InstancesKey, view).setValue(u"DefaultInstance"_s, root);
     }
 
     const QString InstancesKey = u"HKEY_LOCAL_MACHINE\\SOFTWARE\\Firebird Project\\Firebird Server\\Instances"_s;
@@ -234,15 +418,34 @@ TEST_F(WineFirebird, FindsTheRegisteredInstanceInEitherLayout)
     EXPECT_EQ(FirebirdTools::gfix(firebird25), firebird25 + u"bin\\gfix.exe"_s);
 }
 
-TEST_F(WineFirebird, TakesTheSettingFirstAndIgnoresAnInstanceWithoutTools)
+TEST_F(WineFirebird, FindsAnInstanceRegisteredInThe64BitView)
+{
+    const QString firebird = instance(u"Firebird_64"_s, QString());
+    registerInstance(firebird, QSettings::Registry64Format);
+    EXPECT_EQ(FirebirdTools::instanceDirectory({}), firebird);
+}
+
+TEST_F(WineFirebird, PrefersAnInstanceWithToolsToTheSetting)
 {
     const QString registered = instance(u"registered"_s, QString());
     const QString configured = instance(u"configured"_s, QString());
     registerInstance(registered);
     EXPECT_EQ(FirebirdTools::instanceDirectory(configured), configured);
     EXPECT_EQ(FirebirdTools::instanceDirectory(dir.filePath(u"empty"_s)), registered);
-    registerInstance(dir.filePath(u"empty"_s));
-    EXPECT_FALSE(FirebirdTools::instanceDirectory({}).has_value());
+}
+
+// A server installed without its command-line tools is installed all the
+// same: the program runs, and a checked upload names what is missing.
+TEST_F(WineFirebird, TakesARegisteredInstanceWithoutTools)
+{
+    const QString serverOnly = QDir::toNativeSeparators(dir.filePath(u"server only"_s)) + u'\\';
+    QDir().mkpath(serverOnly);
+    registerInstance(serverOnly);
+    ASSERT_EQ(FirebirdTools::instanceDirectory({}), serverOnly);
+    EXPECT_EQ(FirebirdTools::missing(FirebirdTools::gfix(serverOnly)),
+              u"找不到 Firebird 的工具 gfix.exe（查找过："_s + serverOnly + u"gfix.exe、"_s + serverOnly
+                  + u"bin\\gfix.exe），Firebird 可能安装时未带命令行工具"_s);
+    EXPECT_EQ(FirebirdTools::missing(FirebirdTools::gbak(instance(u"with tools"_s, QString()))), QString());
 }
 
 } // namespace

@@ -217,6 +217,36 @@ TEST_F(WineUploadJob, ReleasesTheLockWhenTheCopyFails)
     EXPECT_FALSE(QFileInfo::exists(state.BackDir + u"BackupLock.txt"_s));
 }
 
+// Shops install into folders with Chinese names (D:\翎舟XX管理系统\). A name
+// of the database among the job's work files there (a hard link where gbak
+// is to write its backup) stops the job before any tool writes.
+TEST_F(WineUploadJob, GuardsTheDatabaseInAChineseHostDirectory)
+{
+    const QString host = u"翎舟超市管理系统/"_s;
+    dir.writeBytes(host + u"Data/SHOP.FDB"_s, databaseBytes());
+    programState.AppPath = dir.filePath(host);
+    programState.LocalDataBaseFile = QDir::toNativeSeparators(dir.filePath(host + u"Data/SHOP.FDB"_s));
+    state.BackDir = dir.filePath(host + u"BackUp/"_s);
+    QDir().mkpath(state.BackDir);
+    state.IsCheckDataBase = true;
+    const QString backup = QDir::toNativeSeparators(state.BackDir + u"SHOP.gbk"_s);
+    ASSERT_TRUE(::CreateHardLinkW(backup.toStdWString().c_str(), programState.LocalDataBaseFile.toStdWString().c_str(),
+                                  nullptr));
+    signIn(u"demo"_s);
+    const qsizetype before = LinuxStandin::storedArchives(u"demo"_s).size();
+
+    EXPECT_FALSE(upload(UploadJob::ManualType));
+    ASSERT_EQ(messages.texts().size(), 1);
+    EXPECT_TRUE(messages.texts().front().startsWith(u"文件异常:工作文件 "_s)
+                && messages.texts().front().contains(u"是同一个文件"_s))
+        << messages.texts().front().toStdString();
+    EXPECT_EQ(dir.read(host + u"Data/SHOP.FDB"_s), databaseBytes());
+    const QStringList calls = toolCalls();
+    ASSERT_EQ(calls.size(), 1) << calls.join(u'\n').toStdString();
+    EXPECT_TRUE(calls[0].startsWith(u"gfix -v -full "_s)) << calls[0].toStdString();
+    EXPECT_EQ(LinuxStandin::storedArchives(u"demo"_s).size(), before);
+}
+
 TEST_F(WineUploadJob, ChecksAndBacksUpWithTheFirebirdToolsBeforePacking)
 {
     signIn(u"wine2"_s);

@@ -2,16 +2,22 @@
 // processes: it takes a guard and keeps it, or just keeps running, until
 // the test ends it (or a minute passes).
 //
-//   zlkw-wine-helper hold-mutex NAME | hold-lock FILE | run
+//   zlkw-wine-helper hold-mutex NAME | hold-sealed-mutex NAME | hold-lock FILE | run
+//
+// A sealed mutex grants nobody access, as the mutex of an elevated
+// instance or another user's is to an ordinary program.
 #include "FileLock.h"
 #include "SingleInstanceLock.h"
 
 #include <QString>
 
 #include <windows.h>
+// After windows.h, which it needs.
+#include <sddl.h>
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -28,6 +34,18 @@ void waitForTheEnd()
     ::Sleep(60000);
 }
 
+bool holdSealedMutex(const char *name)
+{
+    SECURITY_ATTRIBUTES attributes{sizeof(SECURITY_ATTRIBUTES), nullptr, FALSE};
+    if (!::ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:", SDDL_REVISION_1,
+                                                                &attributes.lpSecurityDescriptor, nullptr))
+        return false;
+    const std::wstring wide = QString::fromLocal8Bit(name).toStdWString();
+    const HANDLE mutex = ::CreateMutexW(&attributes, FALSE, wide.c_str());
+    ::LocalFree(attributes.lpSecurityDescriptor);
+    return mutex != nullptr && ::GetLastError() != ERROR_ALREADY_EXISTS;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -35,6 +53,11 @@ int main(int argc, char *argv[])
     if (argc == 3 && std::strcmp(argv[1], "hold-mutex") == 0) {
         SingleInstanceLock guard(QString::fromLocal8Bit(argv[2]));
         say(guard.tryAcquire() ? "held" : "refused");
+        waitForTheEnd();
+        return 0;
+    }
+    if (argc == 3 && std::strcmp(argv[1], "hold-sealed-mutex") == 0) {
+        say(holdSealedMutex(argv[2]) ? "held" : "refused");
         waitForTheEnd();
         return 0;
     }
@@ -49,6 +72,6 @@ int main(int argc, char *argv[])
         waitForTheEnd();
         return 0;
     }
-    std::fputs("usage: zlkw-wine-helper hold-mutex NAME | hold-lock FILE | run\n", stderr);
+    std::fputs("usage: zlkw-wine-helper hold-mutex NAME | hold-sealed-mutex NAME | hold-lock FILE | run\n", stderr);
     return 2;
 }
