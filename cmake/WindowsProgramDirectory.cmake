@@ -39,4 +39,4 @@ endforeach()
 add_custom_target(zlkw_runtime ALL ${copy_commands} VERBATIM)
 
 install(TARGETS zlkw zlkw-tool RUNTIME DESTINATION .)
-install(FILES ${PROJECT_SOURCE_DIR}/packaging/zlkw.ini DESTINATION .)
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/windows/zlkw.ini DESTINATION .)

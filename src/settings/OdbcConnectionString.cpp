@@ -1,6 +1,7 @@
 #include "OdbcConnectionString.h"
 
 #include "Exception.h"
+#include "OdbcDriverChoice.h"
 #include "TransferConnectionSettings.h"
 
 #include <QRegularExpression>
@@ -11,11 +12,18 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QString braced(const QString &keyword, const QString &value)
+using OdbcConnectionString::wholeSeconds;
+
+QString freeTdsBraced(const QString &keyword, const QString &value)
 {
     if (value.contains(u"};"_s))
         throw Exception(u"传输数据库的连接参数 "_s + keyword + u" 含有 \"};\"，无法连接"_s);
     return keyword + u"={"_s + value + u"};"_s;
+}
+
+QString odbcBraced(const QString &keyword, const QString &value)
+{
+    return keyword + u"={"_s + QString(value).replace(u'}', u"}}"_s) + u"};"_s;
 }
 
 QString tdsVersion(const QString &value)
@@ -26,16 +34,31 @@ QString tdsVersion(const QString &value)
     return u"TDS_Version="_s + value + u';';
 }
 
+QString forFreeTds(const TransferConnectionSettings &settings)
+{
+    // Strings travel as VARCHAR through FreeTDS; ClientCharset makes it
+    // convert between our UTF-8 and the server's code page. Its Timeout
+    // bounds every request on the connection, also those Qt makes as it
+    // opens, which the connection attribute does not do for FreeTDS.
+    return freeTdsBraced(u"DRIVER"_s, settings.odbcDriver) + freeTdsBraced(u"SERVER"_s, settings.server)
+        + freeTdsBraced(u"DATABASE"_s, settings.database) + tdsVersion(settings.tdsVersion)
+        + u"ClientCharset=UTF-8;"_s + u"Timeout="_s + QString::number(wholeSeconds(settings.statementTimeout)) + u';'
+        + freeTdsBraced(u"UID"_s, settings.user)
+        + freeTdsBraced(u"PWD"_s, settings.password);
+}
+
+QString forMicrosoftDriver(const TransferConnectionSettings &settings)
+{
+    return odbcBraced(u"DRIVER"_s, settings.odbcDriver) + odbcBraced(u"SERVER"_s, settings.server)
+        + odbcBraced(u"DATABASE"_s, settings.database) + odbcBraced(u"UID"_s, settings.user)
+        + odbcBraced(u"PWD"_s, settings.password);
+}
+
 } // namespace
 
 QString OdbcConnectionString::build(const TransferConnectionSettings &settings)
 {
-    // Strings travel as VARCHAR through FreeTDS; ClientCharset makes it
-    // convert between our UTF-8 and the server's code page.
-    return braced(u"DRIVER"_s, settings.odbcDriver) + braced(u"SERVER"_s, settings.server)
-        + braced(u"DATABASE"_s, settings.database) + tdsVersion(settings.tdsVersion) + u"ClientCharset=UTF-8;"_s
-        + u"Timeout="_s + QString::number(wholeSeconds(settings.statementTimeout)) + u';'
-        + braced(u"UID"_s, settings.user) + braced(u"PWD"_s, settings.password);
+    return OdbcDriverChoice::isFreeTds(settings.odbcDriver) ? forFreeTds(settings) : forMicrosoftDriver(settings);
 }
 
 int OdbcConnectionString::wholeSeconds(std::chrono::milliseconds timeout)

@@ -208,7 +208,7 @@ QString TAppInfo::TransferDriver() const
 
 QString TAppInfo::TransferOdbcDriver() const
 {
-    return IniFile(ClientFile()).readString(u"Transfer"_s, u"OdbcDriver"_s, u"FreeTDS"_s);
+    return IniFile(ClientFile()).readString(u"Transfer"_s, u"OdbcDriver"_s);
 }
 
 QString TAppInfo::TransferTdsVersion() const

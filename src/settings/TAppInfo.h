@@ -70,7 +70,8 @@ public:
 
     // The transfer database's client: the Qt SQL driver (QODBC; QSQLITE
     // opens the database name as an SQLite file), the ODBC driver's name
-    // or library path, the TDS protocol version, the login time-out and the
+    // or library path (empty: the best this machine has, OdbcDriverChoice),
+    // FreeTDS's TDS protocol version, the login time-out and the
     // time-out of one statement.
     QString TransferDriver() const;
     QString TransferOdbcDriver() const;

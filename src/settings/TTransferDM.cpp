@@ -2,6 +2,8 @@
 
 #include "Exception.h"
 #include "OdbcConnectionString.h"
+#include "OdbcDriverChoice.h"
+#include "OdbcStatementTimeout.h"
 #include "OffThreadCall.h"
 #include "SqliteGetDate.h"
 #include "TAppInfo.h"
@@ -25,7 +27,8 @@ QString uniqueConnectionName()
     return u"transfer-"_s + QString::number(next++);
 }
 
-QSqlQuery prepared(QSqlDatabase &database, const QString &sql, const TTransferDM::Parameters &parameters)
+QSqlQuery prepared(QSqlDatabase &database, const TransferConnectionSettings &settings, const QString &sql,
+                   const TTransferDM::Parameters &parameters)
 {
     QSqlQuery query(database);
     // Without it the ODBC driver asks for a static cursor, and FreeTDS
@@ -33,6 +36,8 @@ QSqlQuery prepared(QSqlDatabase &database, const QString &sql, const TTransferDM
     query.setForwardOnly(true);
     if (!query.prepare(sql))
         throw Exception(query.lastError().text());
+    if (settings.qtDriver != Sqlite)
+        OdbcStatementTimeout::apply(query, settings.statementTimeout);
     for (const auto &[name, value] : parameters)
         query.bindValue(name, value);
     if (!query.exec())
@@ -57,7 +62,7 @@ TTransferDM::TTransferDM(const QString &programFile)
 int TTransferDM::ExecSQL(const QString &aSql, const Parameters &aParameters) const
 {
     int changed = 0;
-    withConnection([&](QSqlDatabase &database) { changed = prepared(database, aSql, aParameters).numRowsAffected(); });
+    withConnection([&](QSqlDatabase &database) { changed = prepared(database, FSettings, aSql, aParameters).numRowsAffected(); });
     return changed;
 }
 
@@ -65,7 +70,7 @@ std::vector<QSqlRecord> TTransferDM::OpenSQL(const QString &aSql, const Paramete
 {
     std::vector<QSqlRecord> rows;
     withConnection([&](QSqlDatabase &database) {
-        QSqlQuery query = prepared(database, aSql, aParameters);
+        QSqlQuery query = prepared(database, FSettings, aSql, aParameters);
         while (query.next())
             rows.push_back(query.record());
     });
@@ -95,10 +100,16 @@ void TTransferDM::open(QSqlDatabase &aDatabase) const
     if (FSettings.qtDriver == Sqlite) {
         aDatabase.setDatabaseName(FSettings.database);
     } else {
+        TransferConnectionSettings settings = FSettings;
+        settings.odbcDriver = OdbcDriverChoice::resolve(FSettings.odbcDriver);
         // Never setUserName()/setPassword(): see OdbcConnectionString.
-        aDatabase.setDatabaseName(OdbcConnectionString::build(FSettings));
-        aDatabase.setConnectOptions(u"SQL_ATTR_LOGIN_TIMEOUT="_s
-                                    + QString::number(OdbcConnectionString::wholeSeconds(FSettings.loginTimeout)));
+        aDatabase.setDatabaseName(OdbcConnectionString::build(settings));
+        // The connection's time-out bounds every request on it, also those
+        // Qt makes as it opens; our statements get theirs as they run.
+        aDatabase.setConnectOptions(
+            u"SQL_ATTR_LOGIN_TIMEOUT="_s + QString::number(OdbcConnectionString::wholeSeconds(FSettings.loginTimeout))
+            + u";SQL_ATTR_CONNECTION_TIMEOUT="_s
+            + QString::number(OdbcConnectionString::wholeSeconds(FSettings.statementTimeout)));
     }
     if (!aDatabase.open())
         throw Exception(aDatabase.lastError().text());

@@ -1,6 +1,7 @@
 #include "Exception.h"
 #include "HostDirectory.h"
 #include "OdbcConnectionString.h"
+#include "OdbcDriverChoice.h"
 #include "TTransferRule.h"
 #include "TransferConnectionSettings.h"
 #include "TransferDataBase.h"
@@ -126,11 +127,76 @@ TransferConnectionSettings odbcSettings()
     return settings;
 }
 
-TEST(OdbcConnectionString, BracesEveryValueAndEndsWithASemicolon)
+// FreeTDS gets its own keywords and braces without doubling; Microsoft's
+// drivers, and any other, get only ODBC's keywords with '}' doubled. Every
+// string ends with a semicolon after the password.
+TEST(OdbcConnectionString, WritesWhatTheDriverReads)
 {
-    EXPECT_EQ(OdbcConnectionString::build(odbcSettings()),
-              u"DRIVER={FreeTDS};SERVER={10.0.0.5,1433};DATABASE={Vendor DB};TDS_Version=7.4;"
-              "ClientCharset=UTF-8;Timeout=30;UID={sa};PWD={Secret;1}x};"_s);
+    const struct
+    {
+        QString driver;
+        QString expected;
+    } cases[] = {
+        {u"FreeTDS"_s, u"DRIVER={FreeTDS};SERVER={10.0.0.5,1433};DATABASE={Vendor DB};TDS_Version=7.4;"
+                       "ClientCharset=UTF-8;Timeout=30;UID={sa};PWD={Secret;1}x};"_s},
+        {u"/usr/lib/x86_64-linux-gnu/odbc/libtdsodbc.so"_s,
+         u"DRIVER={/usr/lib/x86_64-linux-gnu/odbc/libtdsodbc.so};SERVER={10.0.0.5,1433};DATABASE={Vendor DB};"
+         "TDS_Version=7.4;ClientCharset=UTF-8;Timeout=30;UID={sa};PWD={Secret;1}x};"_s},
+        {u"ODBC Driver 18 for SQL Server"_s, u"DRIVER={ODBC Driver 18 for SQL Server};SERVER={10.0.0.5,1433};"
+                                             "DATABASE={Vendor DB};UID={sa};PWD={Secret;1}}x};"_s},
+        {u"SQL Server"_s, u"DRIVER={SQL Server};SERVER={10.0.0.5,1433};DATABASE={Vendor DB};UID={sa};"
+                          "PWD={Secret;1}}x};"_s},
+    };
+    for (const auto &c : cases) {
+        TransferConnectionSettings settings = odbcSettings();
+        settings.odbcDriver = c.driver;
+        EXPECT_EQ(OdbcConnectionString::build(settings), c.expected);
+    }
+    // Doubling keeps a hostile value inside its braces.
+    TransferConnectionSettings settings = odbcSettings();
+    settings.odbcDriver = u"SQL Server"_s;
+    settings.password = u"x};DRIVER={evil"_s;
+    EXPECT_TRUE(OdbcConnectionString::build(settings).endsWith(u"PWD={x}};DRIVER={evil};"_s));
+}
+
+// The newest of Microsoft's drivers, else Windows's own, else FreeTDS; a
+// machine with none of them is told what to install.
+TEST(OdbcDriverChoice, TakesTheBestSqlServerDriverInstalled)
+{
+    const struct
+    {
+        QStringList installed;
+        QString expected;
+    } cases[] = {
+        {{u"SQL Server"_s, u"ODBC Driver 9 for SQL Server"_s, u"ODBC Driver 18 for SQL Server"_s,
+          u"ODBC Driver 17 for SQL Server"_s},
+         u"ODBC Driver 18 for SQL Server"_s},
+        {{u"Microsoft Access Driver (*.mdb)"_s, u"SQL Server"_s, u"FreeTDS"_s}, u"SQL Server"_s},
+        {{u"PostgreSQL Unicode"_s, u"FreeTDS"_s}, u"FreeTDS"_s},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(OdbcDriverChoice::preferred(c.installed), c.expected) << c.installed.join(u',').toStdString();
+
+    try {
+        OdbcDriverChoice::preferred({u"Microsoft Access Driver (*.mdb)"_s});
+        ADD_FAILURE() << "no error";
+    } catch (const Exception &error) {
+        EXPECT_TRUE(error.message().startsWith(u"此计算机没有可连接 SQL Server 的 ODBC 驱动"_s));
+        EXPECT_TRUE(error.message().contains(u"Microsoft Access Driver (*.mdb)"_s));
+    }
+    EXPECT_EQ(OdbcDriverChoice::resolve(u"My Driver"_s), u"My Driver"_s);
+}
+
+// The driver manager's own list: FreeTDS on Linux, and under Wine the
+// "SQL Server" the suite registers, each found as the machine's choice.
+TEST(OdbcDriverChoice, FindsTheDriverThisMachineHas)
+{
+    const QStringList drivers = OdbcDriverChoice::installed();
+#ifdef Q_OS_WIN
+    EXPECT_EQ(OdbcDriverChoice::preferred(drivers), u"SQL Server"_s) << drivers.join(u',').toStdString();
+#else
+    EXPECT_EQ(OdbcDriverChoice::preferred(drivers), u"FreeTDS"_s) << drivers.join(u',').toStdString();
+#endif
 }
 
 // A part of a second counts as a whole one; no time-out is zero, which
@@ -154,7 +220,7 @@ TEST(OdbcConnectionString, RefusesWhatCannotBeWritten)
         [](TransferConnectionSettings &s) { s.user = u"sa};PWD={x"_s; },
         [](TransferConnectionSettings &s) { s.server = u"h};DRIVER={evil"_s; },
         [](TransferConnectionSettings &s) { s.database = u"};"_s; },
-        [](TransferConnectionSettings &s) { s.odbcDriver = u"};"_s; },
+        [](TransferConnectionSettings &s) { s.odbcDriver = u"/opt/libtdsodbc.so};"_s; },
         [](TransferConnectionSettings &s) { s.tdsVersion = u"7.4;UID=x"_s; },
         [](TransferConnectionSettings &s) { s.tdsVersion = QString(); },
     };

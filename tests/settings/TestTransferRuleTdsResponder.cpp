@@ -1,10 +1,18 @@
 #include "Exception.h"
 #include "HostDirectory.h"
+#include "RecordingMessageBox.h"
+#include "TDataBaseFile.h"
 #include "TTransferRule.h"
 #include "TdsResponder.h"
 #include "TransferDataBase.h"
 
 #include <QElapsedTimer>
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+
+#include <cstdlib>
+#endif
 
 #include <gtest/gtest.h>
 
@@ -12,14 +20,41 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+#ifdef Q_OS_WIN
+// Under Wine, once FreeTDS has spoken to the responder, the process hangs
+// in libstdc++'s DLL detach at exit, every test passed (seen with Wine 8 and
+// FreeTDS 1.3 behind Wine's ODBC layer; not with a driver that failed to
+// connect). What the tests check is done by then: the result ends the
+// process without the detach.
+class EndWithoutDetach : public ::testing::Environment
+{
+public:
+    void TearDown() override
+    {
+        static UINT code = 0;
+        code = ::testing::UnitTest::GetInstance()->Passed() ? 0 : 1;
+        std::atexit([] { TerminateProcess(GetCurrentProcess(), code); });
+    }
+};
+const auto *const endWithoutDetach = ::testing::AddGlobalTestEnvironment(new EndWithoutDetach);
+#endif
+
+#ifdef Q_OS_WIN
+// Under Wine the driver registered as "SQL Server" is FreeTDS 1.3, which
+// does not undo the doubled '}' that Microsoft's drivers expect.
+const QString Password = u"Secret;1x"_s;
+#else
 const QString Password = u"Secret;1}x"_s;
+#endif
 const QDateTime LongAgo(QDate(2001, 1, 1), QTime(0, 0));
 
 // The client's own transfer-database code on the field's driver stack
 // (QODBC, unixODBC, FreeTDS) against the project's TDS responder on
 // 127.0.0.1, which records what arrives. It is not SQL Server: these tests
 // show what the client sends and how it reads the answers, not how a real
-// server behaves.
+// server behaves. No driver is named: the program takes the one this
+// machine has (FreeTDS on Linux; under Wine, FreeTDS registered as
+// Windows's "SQL Server", with that driver's keywords).
 class TransferRuleAgainstTdsResponder : public ::testing::Test
 {
 protected:
@@ -32,14 +67,17 @@ protected:
     void useServerPassword(const QString &password) const
     {
         dir.writeUtf8(u"zlkw.ini"_s,
-                      u"[Transfer]\nDriver=QODBC\nOdbcDriver=FreeTDS\nTdsVersion=7.4\nLoginTimeout=1000\n"
+                      u"[Transfer]\nDriver=QODBC\nTdsVersion=7.4\nLoginTimeout=1000\n"
                       u"StatementTimeout=1000\n"_s);
-        dir.writeUtf8(u"System.ini"_s,
-                      u"[Transfer]\nDBS="_s + TransferDataBase::enciphered(u"VendorDB"_s) + u"\nUser="_s
-                          + TransferDataBase::enciphered(u"sa"_s) + u"\nPWD="_s + TransferDataBase::enciphered(password)
-                          + u"\nSERVER="_s
-                          + TransferDataBase::enciphered(u"127.0.0.1,"_s + QString::number(responder.port()))
-                          + u"\n"_s);
+        dir.writeUtf8(u"System.ini"_s, transferSection(password));
+    }
+
+    QString transferSection(const QString &password) const
+    {
+        return u"[Transfer]\nDBS="_s + TransferDataBase::enciphered(u"VendorDB"_s) + u"\nUser="_s
+            + TransferDataBase::enciphered(u"sa"_s) + u"\nPWD="_s + TransferDataBase::enciphered(password)
+            + u"\nSERVER="_s + TransferDataBase::enciphered(u"127.0.0.1,"_s + QString::number(responder.port()))
+            + u"\n"_s;
     }
 
     TdsResponder responder{u"sa"_s, Password, u"VendorDB"_s};
@@ -80,6 +118,25 @@ TEST_F(TransferRuleAgainstTdsResponder, PublishesAndReadsWithPreparedStatements)
     EXPECT_TRUE(std::find(parameters.begin(), parameters.end(),
                           QStringList{u"192.0.2.7:/srv/shop data/x.fdb"_s, u"C001"_s, u"pw1"_s})
                 != parameters.end());
+}
+
+// A database of Type 4 is where the transfer database says, without a
+// question to the user.
+TEST_F(TransferRuleAgainstTdsResponder, FindsTheDatabaseOfType4)
+{
+    responder.addClient({u"shop01"_s, u"pw1"_s, u"192.0.2.9:"_s, LongAgo});
+    dir.writeAnsi(u"System.ini"_s,
+                  transferSection(Password) + u"[DataBase]\nType=4\nFile=D:\\old\\SHOP.FDB\nID="_s
+                      + TransferDataBase::enciphered(u"shop01"_s) + u"\nPWD="_s + TransferDataBase::enciphered(u"pw1"_s)
+                      + u"\nFile1=D:\\翎舟\\SHOP.FDB\n"_s);
+    RecordingMessageBox dialogs;
+    const TDataBaseFile resolver(dir.programFile(), dialogs);
+    QString message;
+    EXPECT_EQ(resolver.GetDataBaseFileNameNoMsgbox(dir.filePath(u"System.ini"_s), u"DataBase"_s, false, message),
+              u"192.0.2.9:D:\\翎舟\\SHOP.FDB"_s);
+    EXPECT_EQ(message, QString());
+    EXPECT_TRUE(dialogs.inputs().empty());
+    EXPECT_TRUE(dialogs.shown().empty());
 }
 
 // A failed statement is reported, and the next one gets a fresh connection.
@@ -135,7 +192,12 @@ TEST_F(TransferRuleAgainstTdsResponder, GivesUpOnAServerThatHangsAfterTheLogin)
         TdsStall stall;
         QString error;
     } cases[] = {
+#ifndef Q_OS_WIN
+        // FreeTDS bounds what Qt sends as it opens only by its own Timeout
+        // keyword, which the program gives FreeTDS but not a driver known
+        // by Windows's names, as FreeTDS is under Wine.
         {"at the open", TdsStall::AtOpen, u"Communication link failure"_s},
+#endif
         {"at the lookup", TdsStall::AtStatement, u"Timeout expired"_s},
     };
     for (const auto &c : cases) {

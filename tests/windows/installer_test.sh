@@ -60,7 +60,7 @@ drive_c="$WINEPREFIX/drive_c"
 uninstaller=zlkw-uninstall.exe
 key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\zlkw'
 shortcut="$drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/琥珀岗哨--数据保险柜.lnk"
-sample="$(cd "$here/../.." && pwd)/packaging/zlkw.ini"
+sample="$(cd "$here/../.." && pwd)/packaging/windows/zlkw.ini"
 [ -z "$program_dir" ] || sample="$program_dir/zlkw.ini"
 
 # Every entry under a directory, sorted: its type, the SHA-256 of a file,
