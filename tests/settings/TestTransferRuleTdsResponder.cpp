@@ -4,6 +4,7 @@
 #include "TDataBaseFile.h"
 #include "TTransferRule.h"
 #include "TdsResponder.h"
+#include "TestWebServer.h"
 #include "TransferDataBase.h"
 
 #include <QElapsedTimer>
@@ -137,6 +138,32 @@ TEST_F(TransferRuleAgainstTdsResponder, FindsTheDatabaseOfType4)
     EXPECT_EQ(message, QString());
     EXPECT_TRUE(dialogs.inputs().empty());
     EXPECT_TRUE(dialogs.shown().empty());
+}
+
+// A database of Type 3 publishes the public address the address service
+// sees, with ":" and its File1, into the transfer database.
+TEST_F(TransferRuleAgainstTdsResponder, PublishesTheDatabaseOfType3)
+{
+    responder.addClient({u"shop03"_s, u"pw3"_s, u"old"_s, LongAgo});
+    const TestWebServer site(
+        [](const QByteArray &) { return TestWebServer::ok("<html><body> 203.0.113.5 </body></html>"); });
+    dir.writeAnsi(u"System.ini"_s,
+                  transferSection(Password) + u"[DataBase]\nType=3\nFile=D:\\翎舟\\SHOP.FDB\nID="_s
+                      + TransferDataBase::enciphered(u"shop03"_s) + u"\nPWD="_s + TransferDataBase::enciphered(u"pw3"_s)
+                      + u"\nPath="_s + TransferDataBase::enciphered(site.url(QString()))
+                      + u"\nFile1=D:\\Shop\\SHOP.FDB\n"_s);
+    RecordingMessageBox dialogs;
+    EXPECT_EQ(TDataBaseFile(dir.programFile(), dialogs)
+                  .GetDataBaseFileName(dir.filePath(u"System.ini"_s), u"DataBase"_s, true),
+              u"D:\\翎舟\\SHOP.FDB"_s);
+    EXPECT_TRUE(dialogs.shown().empty());
+    EXPECT_TRUE(dialogs.inputs().empty());
+    const auto clients = responder.clients();
+    const auto published = std::find_if(clients.begin(), clients.end(),
+                                        [](const auto &client) { return client.clientId == u"shop03"_s; });
+    ASSERT_NE(published, clients.end());
+    // The responder's code page is 1252: a Chinese path could not be stored.
+    EXPECT_EQ(published->ip, u"203.0.113.5:D:\\Shop\\SHOP.FDB"_s);
 }
 
 // A failed statement is reported, and the next one gets a fresh connection.

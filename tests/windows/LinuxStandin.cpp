@@ -27,6 +27,11 @@ QString archivePath(const QString &account, const QString &archive)
     return qEnvironmentVariable("ZLKW_STANDIN_DATA") + u"/archives/"_s + account + u'/' + archive;
 }
 
+QString downloadDirectory()
+{
+    return qEnvironmentVariable("ZLKW_STANDIN_DATA") + u"/down"_s;
+}
+
 QString outputDirectory()
 {
     const QString directory = qEnvironmentVariable("ZLKW_WINE_OUTPUT");

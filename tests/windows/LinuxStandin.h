@@ -18,6 +18,8 @@ QString httpBase();
 // The archives the service stored for account, oldest first.
 QStringList storedArchives(const QString &account);
 QString archivePath(const QString &account, const QString &archive);
+// Its /down/ directory, where the web side serves files from.
+QString downloadDirectory();
 // A directory the Linux side reads after the run (archives to check with
 // 7zz, the files they must hold).
 QString outputDirectory();

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include <windows.h>
+#include <sddl.h>
 #include <shellapi.h>
 #include <tlhelp32.h>
 
@@ -108,6 +109,65 @@ TEST(WinePlatform, TheRunKeyStartsTheQuotedProgramAndGoesAway)
     AutoStartEntry::set(u"zlkw.exe"_s, program, false);
     EXPECT_FALSE(AutoStartEntry::isSet(u"zlkw.exe"_s));
     EXPECT_FALSE(QSettings(key, QSettings::NativeFormat).contains(u"zlkw.exe"_s));
+}
+
+// The machine's Run key made readable only, as it is for a user without
+// administrator's rights, while the object lives; its access list is put
+// back through the handle opened before, which keeps the right to do so.
+class ReadOnlyMachineRunKey
+{
+public:
+    ReadOnlyMachineRunKey()
+    {
+        if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"Software\\Microsoft\\Windows\\CurrentVersion\\Run", 0,
+                          READ_CONTROL | WRITE_DAC, &m_key)
+            != ERROR_SUCCESS)
+            throw Exception(u"cannot open the Run key"_s);
+        DWORD size = 0;
+        RegGetKeySecurity(m_key, DACL_SECURITY_INFORMATION, nullptr, &size);
+        m_original.resize(size);
+        if (RegGetKeySecurity(m_key, DACL_SECURITY_INFORMATION, m_original.data(), &size) != ERROR_SUCCESS)
+            throw Exception(u"cannot read the Run key's access list"_s);
+        PSECURITY_DESCRIPTOR readOnly = nullptr;
+        if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:P(A;;KR;;;WD)", SDDL_REVISION_1, &readOnly,
+                                                                  nullptr))
+            throw Exception(u"cannot make an access list"_s);
+        const LSTATUS set = RegSetKeySecurity(m_key, DACL_SECURITY_INFORMATION, readOnly);
+        LocalFree(readOnly);
+        if (set != ERROR_SUCCESS)
+            throw Exception(u"cannot seal the Run key"_s);
+    }
+    ~ReadOnlyMachineRunKey()
+    {
+        RegSetKeySecurity(m_key, DACL_SECURITY_INFORMATION, m_original.data());
+        RegCloseKey(m_key);
+    }
+    ReadOnlyMachineRunKey(const ReadOnlyMachineRunKey &) = delete;
+    ReadOnlyMachineRunKey &operator=(const ReadOnlyMachineRunKey &) = delete;
+
+private:
+    HKEY m_key = nullptr;
+    std::vector<BYTE> m_original;
+};
+
+// Where the machine's key refuses the value, the user's own key gets it.
+TEST(WinePlatform, TheRunKeyFallsBackToTheUserWhereTheMachineRefuses)
+{
+    const QString program = u"C:\\翎舟 超市管理系统\\zlkw.exe"_s;
+    const QString machineKey = u"HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion\\Run"_s;
+    const QString userKey = u"HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Run"_s;
+    const ReadOnlyMachineRunKey sealed;
+    QSettings(machineKey, QSettings::NativeFormat).setValue(u"probe"_s, u"x"_s);
+    ASSERT_FALSE(QSettings(machineKey, QSettings::NativeFormat).contains(u"probe"_s)) << "the key still takes values";
+
+    AutoStartEntry::set(u"zlkw.exe"_s, program, true);
+    EXPECT_TRUE(AutoStartEntry::isSet(u"zlkw.exe"_s));
+    EXPECT_FALSE(QSettings(machineKey, QSettings::NativeFormat).contains(u"zlkw.exe"_s));
+    EXPECT_EQ(QSettings(userKey, QSettings::NativeFormat).value(u"zlkw.exe"_s).toString(), u'"' + program + u'"');
+    EXPECT_EQ(AutoStartEntry::entryFile(u"zlkw.exe"_s), userKey + u"\\zlkw.exe"_s);
+    AutoStartEntry::set(u"zlkw.exe"_s, program, false);
+    EXPECT_FALSE(AutoStartEntry::isSet(u"zlkw.exe"_s));
+    EXPECT_FALSE(QSettings(userKey, QSettings::NativeFormat).contains(u"zlkw.exe"_s));
 }
 
 TEST(WinePlatform, SwapsARunningProgramAndKeepsTheOldOne)
