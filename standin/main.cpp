@@ -9,8 +9,9 @@ int main(int argc, char *argv[])
     // blocked signals and only the wait below receives them.
     const TerminationSignals termination;
     QCoreApplication application(argc, argv);
+    QTextStream in(stdin);
     QTextStream out(stdout);
     QTextStream err(stderr);
-    ServiceCommandLine commandLine(out, err, [&termination] { termination.wait(); });
+    ServiceCommandLine commandLine(in, out, err, [&termination] { termination.wait(); });
     return commandLine.run(QCoreApplication::arguments());
 }

@@ -7,6 +7,7 @@
 #include "Exception.h"
 #include "HttpServer.h"
 #include "ServiceDatabase.h"
+#include "ServiceLog.h"
 #include "SystemClock.h"
 #include "UploadLog.h"
 
@@ -25,12 +26,13 @@ constexpr int NameWidth = 20;
 constexpr int ClientNameWidth = 100;
 
 const QString Usage = u"usage: zlkw-backup-service --data DIR [--listen HOST:PORT] [--http HOST:PORT]\n"
-                      u"       zlkw-backup-service --data DIR --add-account NAME PASSWORD --limit MB "
-                      u"--client-name TEXT [--expires YYYY-MM-DD]\n"
+                      u"       zlkw-backup-service --data DIR --add-account NAME --limit MB "
+                      u"--client-name TEXT [--expires YYYY-MM-DD]   (the password on standard input)\n"
                       u"       zlkw-backup-service --data DIR --list-accounts\n"
                       u"       zlkw-backup-service --data DIR --remove-account NAME\n"
                       u"       zlkw-backup-service --data DIR --list-uploads NAME\n"
-                      u"       zlkw-backup-service --data DIR --export NAME FILE TO-DIR"_s;
+                      u"       zlkw-backup-service --data DIR --export NAME FILE TO-DIR\n"
+                      u"       zlkw-backup-service --help"_s;
 
 const QCommandLineOption DataOption(u"data"_s, u"The service's data directory."_s, u"DIR"_s);
 const QCommandLineOption ListenOption(u"listen"_s, u"Address to listen on; port 0 picks a free one."_s, u"HOST:PORT"_s,
@@ -44,6 +46,7 @@ const QCommandLineOption ExpiresOption(u"expires"_s, u"Last day the account may 
 const QCommandLineOption ListOption(u"list-accounts"_s, u"List the accounts."_s);
 const QCommandLineOption RemoveOption(u"remove-account"_s, u"Remove an account."_s, u"NAME"_s);
 const QCommandLineOption ListUploadsOption(u"list-uploads"_s, u"List an account's stored archives."_s, u"NAME"_s);
+const QCommandLineOption HelpOption(QStringList{u"h"_s, u"help"_s}, u"Print the usage."_s);
 const QCommandLineOption ExportOption(u"export"_s, u"Copy one of an account's archives out."_s, u"NAME"_s);
 
 // Text the account record can carry: representable in the code page and
@@ -95,8 +98,10 @@ QString hostText(const QHostAddress &address)
 
 } // namespace
 
-ServiceCommandLine::ServiceCommandLine(QTextStream &out, QTextStream &err, std::function<void()> waitForTermination)
-    : m_out(out)
+ServiceCommandLine::ServiceCommandLine(QTextStream &in, QTextStream &out, QTextStream &err,
+                                       std::function<void()> waitForTermination)
+    : m_in(in)
+    , m_out(out)
     , m_err(err)
     , m_waitForTermination(std::move(waitForTermination))
 {
@@ -106,11 +111,17 @@ int ServiceCommandLine::run(const QStringList &arguments)
 {
     QCommandLineParser parser;
     parser.addOptions({DataOption, ListenOption, HttpOption, AddOption, LimitOption, ClientNameOption, ExpiresOption,
-                       ListOption, RemoveOption, ListUploadsOption, ExportOption});
-    parser.addPositionalArgument(u"PASSWORD"_s, u"The new account's password (with --add-account)."_s);
+                       ListOption, RemoveOption, ListUploadsOption, ExportOption, HelpOption});
+    parser.addPositionalArgument(u"PASSWORD"_s,
+                                 u"The new account's password (with --add-account; better on "
+                                 u"standard input)."_s);
     parser.addPositionalArgument(u"FILE TO-DIR"_s, u"The archive and where it goes (with --export)."_s);
     if (!parser.parse(arguments))
         return usageError(parser.errorText());
+    if (parser.isSet(HelpOption)) {
+        m_out << Usage << Qt::endl;
+        return 0;
+    }
     try {
         return dispatch(parser);
     } catch (const Exception &error) {
@@ -124,8 +135,10 @@ int ServiceCommandLine::dispatch(const QCommandLineParser &parser)
     for (const QCommandLineOption &mode : {AddOption, ListOption, RemoveOption, ListUploadsOption, ExportOption})
         modes += parser.isSet(mode) ? 1 : 0;
     const qsizetype positionals = parser.positionalArguments().size();
-    const qsizetype expected = parser.isSet(AddOption) ? 1 : parser.isSet(ExportOption) ? 2 : 0;
-    if (!parser.isSet(DataOption) || modes > 1 || positionals != expected)
+    const bool fits = parser.isSet(AddOption) ? positionals <= 1
+        : parser.isSet(ExportOption)          ? positionals == 2
+                                              : positionals == 0;
+    if (!parser.isSet(DataOption) || modes > 1 || !fits)
         return usageError(u"wrong arguments"_s);
     const ServiceConfig config = ServiceConfig::load(parser.value(DataOption));
     if (parser.isSet(AddOption))
@@ -182,18 +195,36 @@ int ServiceCommandLine::addAccount(const ServiceConfig &config, const QCommandLi
         if (!account.expires.isValid())
             return fail(u"--expires must be a date YYYY-MM-DD"_s);
     }
-    const QString password = parser.positionalArguments().front();
-    account.password = PasswordHash::derive(Account::loginCipherText(account.name, password, config.cipherKey));
+    account.password = PasswordHash::derive(Account::loginCipherText(account.name, password(parser), config.cipherKey));
     ServiceDatabase database(config.databasePath());
     AccountStore(database).save(account);
     return 0;
+}
+
+// The first line of standard input; the argument, which every user of the
+// machine can read in the process list, only with a warning.
+QString ServiceCommandLine::password(const QCommandLineParser &parser)
+{
+    if (!parser.positionalArguments().isEmpty()) {
+        m_err << u"zlkw-backup-service: warning: a password on the command line can be read by every user of this "
+                 u"machine; give it on standard input instead"_s
+              << Qt::endl;
+        return parser.positionalArguments().front();
+    }
+    QString line = m_in.readLine();
+    if (line.endsWith(u'\r'))
+        line.chop(1);
+    if (line.isEmpty())
+        throw Exception(u"--add-account needs the password on standard input"_s);
+    return line;
 }
 
 int ServiceCommandLine::listAccounts(const ServiceConfig &config)
 {
     ServiceDatabase database(config.databasePath());
     for (const Account &account : AccountStore(database).all()) {
-        m_out << account.name << u'\t' << account.clientName << u'\t' << limitText(account.limitSize) << u" MB\t"_s
+        m_out << account.name << u'\t' << ServiceLog::escaped(account.clientName) << u'\t'
+              << limitText(account.limitSize) << u" MB\t"_s
               << (account.expires.isValid() ? account.expires.toString(Qt::ISODate) : u"never"_s) << u'\n';
     }
     m_out.flush();
@@ -218,8 +249,9 @@ int ServiceCommandLine::listUploads(const ServiceConfig &config, const QString &
         return fail(u"No account named "_s + name);
     for (const UploadLogEntry &entry : UploadLog(database).entriesOf(account->name)) {
         const QFileInfo file(entry.serverPath);
-        m_out << file.fileName() << u'\t' << (file.isFile() ? QString::number(file.size()) : u"missing"_s) << u'\t'
-              << entry.date.toString(u"yyyy-MM-dd HH:mm:ss"_s) << u'\t' << entry.remark << u'\n';
+        m_out << ServiceLog::escaped(file.fileName()) << u'\t'
+              << (file.isFile() ? QString::number(file.size()) : u"missing"_s) << u'\t'
+              << entry.date.toString(u"yyyy-MM-dd HH:mm:ss"_s) << u'\t' << ServiceLog::escaped(entry.remark) << u'\n';
     }
     m_out.flush();
     return 0;

@@ -11,16 +11,19 @@ struct ServiceConfig;
 
 // zlkw-backup-service's command line:
 //   --data DIR [--listen HOST:PORT] [--http HOST:PORT]   serve until terminated
-//   --data DIR --add-account NAME PASSWORD --limit MB --client-name TEXT [--expires YYYY-MM-DD]
+//   --data DIR --add-account NAME [PASSWORD] --limit MB --client-name TEXT [--expires YYYY-MM-DD]
+//                                  (the password on standard input; the argument still works, with a warning)
 //   --data DIR --list-accounts
 //   --data DIR --remove-account NAME
 //   --data DIR --list-uploads NAME
 //   --data DIR --export NAME FILE TO-DIR
+//   --help
 class ServiceCommandLine
 {
 public:
+    // in gives a password that is not on the command line;
     // waitForTermination returns when the serving process is to stop.
-    ServiceCommandLine(QTextStream &out, QTextStream &err, std::function<void()> waitForTermination);
+    ServiceCommandLine(QTextStream &in, QTextStream &out, QTextStream &err, std::function<void()> waitForTermination);
 
     // The process exit code: 0 done, 1 failed (the reason on the error stream).
     int run(const QStringList &arguments);
@@ -37,9 +40,11 @@ private:
     int listUploads(const ServiceConfig &config, const QString &name);
     int exportArchive(const ServiceConfig &config, const QString &name, const QString &fileName,
                       const QString &directory);
+    QString password(const QCommandLineParser &parser);
     int fail(const QString &message);
     int usageError(const QString &message);
 
+    QTextStream &m_in;
     QTextStream &m_out;
     QTextStream &m_err;
     std::function<void()> m_waitForTermination;

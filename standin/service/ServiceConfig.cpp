@@ -5,6 +5,7 @@
 #include "PrivateFiles.h"
 
 #include <QDir>
+#include <QFile>
 
 using namespace Qt::StringLiterals;
 
@@ -23,6 +24,23 @@ QString ServiceConfig::downloadDirectory() const
     return QDir(dataDirectory).filePath(u"down"_s);
 }
 
+namespace {
+
+void refuseAnEmptiedDatabase(const ServiceConfig &config)
+{
+    if (QDir(config.archiveDirectory()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot))
+        return;
+    QFile database(config.databasePath());
+    const bool sqlite = database.open(QIODevice::ReadOnly) && database.read(16) == QByteArray("SQLite format 3", 16);
+    if (!sqlite) {
+        throw Exception(u"The service database "_s + config.databasePath()
+                        + u" is missing, empty or no SQLite file, while "_s + config.archiveDirectory()
+                        + u" holds archives: put back service.db from a backup; nothing was changed"_s);
+    }
+}
+
+} // namespace
+
 ServiceConfig ServiceConfig::load(const QString &dataDirectory)
 {
     const QString directory = QDir::cleanPath(QDir(dataDirectory).absolutePath());
@@ -36,5 +54,6 @@ ServiceConfig ServiceConfig::load(const QString &dataDirectory)
     const int deadline = ini.readInteger(u"Limits"_s, u"SignInDeadline"_s, 0);
     if (deadline > 0)
         config.signInDeadline = std::chrono::milliseconds(deadline);
+    refuseAnEmptiedDatabase(config);
     return config;
 }

@@ -24,6 +24,9 @@ struct ServiceConfig
     QString downloadDirectory() const;
 
     // Reads DIR/service.ini when it exists; throws Exception when the
-    // directory cannot be created.
+    // directory cannot be created, or when archives are stored but the
+    // database that names their accounts is empty or no SQLite file (a
+    // crash during a copy, a full disk): opening it would start a service
+    // without accounts beside them.
     static ServiceConfig load(const QString &dataDirectory);
 };

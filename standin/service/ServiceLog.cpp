@@ -4,11 +4,7 @@
 
 using namespace Qt::StringLiterals;
 
-namespace {
-
-// A peer's text echoed in an error must not start a line of its own or
-// move the terminal's cursor: control characters become escapes.
-QString escaped(const QString &text)
+QString ServiceLog::escaped(const QString &text)
 {
     QString out;
     out.reserve(text.size());
@@ -29,8 +25,6 @@ QString escaped(const QString &text)
     }
     return out;
 }
-
-} // namespace
 
 namespace ServiceLog {
 

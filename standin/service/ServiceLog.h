@@ -8,4 +8,9 @@ namespace ServiceLog {
 
 void line(const QString &text);
 
+// Outside text as part of one line on a terminal: it must not start a line
+// of its own or move the cursor, so control characters (and the backslash
+// that introduces the escapes) become escapes.
+QString escaped(const QString &text);
+
 } // namespace ServiceLog

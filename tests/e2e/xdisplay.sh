@@ -56,7 +56,7 @@ start_window_manager() {
 # stand-in program is $3. Sets $address and $service (its process).
 lay_out_shop() {
     local zlkw="$1" tool="$2" standin="$3"
-    "$standin" --data "$work/service" --add-account demo demo123 --limit 50 --client-name 翎舟示范超市 >/dev/null
+    echo demo123 | "$standin" --data "$work/service" --add-account demo --limit 50 --client-name 翎舟示范超市 >/dev/null
     "$standin" --data "$work/service" --listen 127.0.0.1:0 >"$work/service.out" 2>&1 &
     service=$!
     pids+=("$service")

@@ -40,9 +40,11 @@ ServiceProcess::~ServiceProcess()
 void ServiceProcess::addAccount(const QString &name, const QString &password)
 {
     QProcess add;
-    add.start(program(),
-              {u"--data"_s, dataPath(), u"--add-account"_s, name, password, u"--limit"_s, u"50"_s, u"--client-name"_s,
-               u"张三超市"_s});
+    add.start(
+        program(),
+        {u"--data"_s, dataPath(), u"--add-account"_s, name, u"--limit"_s, u"50"_s, u"--client-name"_s, u"张三超市"_s});
+    add.write(password.toUtf8() + '\n');
+    add.closeWriteChannel();
     EXPECT_TRUE(add.waitForFinished(30000) && add.exitCode() == 0) << add.readAllStandardError().toStdString();
 }
 

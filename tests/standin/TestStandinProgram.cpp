@@ -2,12 +2,16 @@
 #include "HostDirectory.h"
 #include "HttpTestClient.h"
 #include "ScriptedClient.h"
+#include "ServiceConfig.h"
+#include "ServiceDatabase.h"
 #include "ServiceProcess.h"
 #include "ShopSession.h"
 
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSqlQuery>
 
 #include <gtest/gtest.h>
 
@@ -22,10 +26,12 @@ struct ServiceRun
     QString err;
 };
 
-ServiceRun runService(const QStringList &arguments)
+ServiceRun runService(const QStringList &arguments, const QByteArray &input = {})
 {
     QProcess service;
     service.start(QStringLiteral(ZLKW_BACKUP_SERVICE_BINARY), arguments);
+    service.write(input);
+    service.closeWriteChannel();
     EXPECT_TRUE(service.waitForFinished(30000));
     return {service.exitCode(), QString::fromUtf8(service.readAllStandardOutput()),
             QString::fromUtf8(service.readAllStandardError())};
@@ -75,6 +81,18 @@ TEST(StandinProgram, ListsAndExportsAnAccountsArchives)
     EXPECT_EQ(row.match(rows[0]).capturedTexts().mid(1), (QStringList{u"SHOP_20261212.7z"_s, u"40000"_s}));
     EXPECT_EQ(row.match(rows[1]).capturedTexts().mid(1), (QStringList{u"SHOP_20261211.7z"_s, u"300000"_s}));
 
+    // A remark that would forge a row and drive the terminal is escaped.
+    {
+        ServiceDatabase database(ServiceConfig::load(data).databasePath());
+        QSqlQuery forge = database.prepare(u"UPDATE upload_log SET F_REMARK = ?"_s);
+        forge.addBindValue(u"ok\nSHOP_20991231.7z\t1\t2099-12-31 00:00:00\t\x1b[2J"_s);
+        ServiceDatabase::run(forge);
+    }
+    const ServiceRun escaped = runService({u"--data"_s, data, u"--list-uploads"_s, u"shop01"_s});
+    EXPECT_EQ(escaped.out.count(u'\n'), 2) << escaped.out.toStdString();
+    EXPECT_TRUE(escaped.out.contains(u"\tok\\nSHOP_20991231.7z\\t1\\t2099-12-31 00:00:00\\t\\u001b[2J\n"_s))
+        << escaped.out.toStdString();
+
     const HostDirectory out;
     const ServiceRun exported
         = runService({u"--data"_s, data, u"--export"_s, u"shop01"_s, u"SHOP_20261211.7z"_s, out.path()});
@@ -101,6 +119,60 @@ TEST(StandinProgram, ListsAndExportsAnAccountsArchives)
         EXPECT_EQ(run.err, u"zlkw-backup-service: "_s + c.message + u'\n');
     }
     EXPECT_EQ(QDir(out.path()).entryList(QDir::Files | QDir::Hidden), QStringList{u"SHOP_20261211.7z"_s});
+}
+
+// --help prints the usage; a password on the command line still works but
+// is warned about, and none at all is refused.
+TEST(StandinProgram, PrintsItsUsageAndWarnsOfAPasswordOnTheCommandLine)
+{
+    const ServiceRun help = runService({u"--help"_s});
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_TRUE(help.out.startsWith(u"usage: zlkw-backup-service --data DIR"_s)) << help.out.toStdString();
+    EXPECT_EQ(help.err, QString());
+
+    const HostDirectory dir;
+    const QStringList add{u"--data"_s, dir.filePath(u"data"_s), u"--add-account"_s, u"shop01"_s};
+    const QStringList rest{u"--limit"_s, u"5"_s, u"--client-name"_s, u"x"_s};
+    const ServiceRun argument = runService(add + QStringList{u"pw"_s} + rest);
+    EXPECT_EQ(argument.exitCode, 0);
+    EXPECT_TRUE(argument.err.startsWith(u"zlkw-backup-service: warning: a password on the command line"_s))
+        << argument.err.toStdString();
+    const ServiceRun none = runService(add + rest);
+    EXPECT_EQ(none.exitCode, 1);
+    EXPECT_EQ(none.err, u"zlkw-backup-service: --add-account needs the password on standard input\n"_s);
+}
+
+// A data folder that holds archives beside an emptied or foreign database
+// (a crash during a copy, a full disk) is refused in every mode, and
+// nothing in it changes.
+TEST(StandinProgram, RefusesADatabaseEmptiedBesideItsArchives)
+{
+    ServiceProcess service;
+    ASSERT_EQ(ShopSession::upload(service.port(), u"SHOP_20261211.7z"_s, ShopSession::archiveBytes(1000, 1)),
+              ShopSession::storedReply());
+    service.stop();
+    const QString data = service.dataPath();
+    const QString database = QDir(data).filePath(u"service.db"_s);
+    for (const QByteArray &content : {QByteArray(), QByteArray("not a database at all")}) {
+        QFile file(database);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(content);
+        file.close();
+        for (const QStringList &mode :
+             {QStringList{u"--listen"_s, u"127.0.0.1:0"_s}, QStringList{u"--list-accounts"_s},
+              QStringList{u"--add-account"_s, u"x"_s, u"--limit"_s, u"5"_s, u"--client-name"_s, u"x"_s}}) {
+            const ServiceRun run = runService(QStringList{u"--data"_s, data} + mode, "pw\n");
+            EXPECT_EQ(run.exitCode, 1) << mode.join(u' ').toStdString();
+            EXPECT_TRUE(run.err.contains(u" is missing, empty or no SQLite file, while "_s)) << run.err.toStdString();
+            EXPECT_EQ(run.out, QString());
+            QFile after(database);
+            ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+            EXPECT_EQ(after.readAll(), content);
+        }
+    }
+    EXPECT_FALSE(QFile::exists(database + u"-journal"_s));
+    EXPECT_FALSE(QFile::exists(database + u"-wal"_s));
+    EXPECT_FALSE(QDir(data + u"/archives"_s).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot));
 }
 
 TEST(StandinProgram, RefusesWrongArguments)
@@ -135,18 +207,19 @@ TEST(StandinProgram, RefusesWrongArguments)
 }
 
 // The process prints where it listens, takes the credentials from
-// service.ini, accepts a password set on its command line with the real
-// hash, and ends cleanly on SIGTERM.
+// service.ini, accepts a password given on its standard input with the
+// real hash, and ends cleanly on SIGTERM.
 TEST(StandinProgram, ServesOnAFreePortUntilTerminated)
 {
     const HostDirectory dir;
     const QString data = dir.filePath(u"data"_s);
     dir.writeUtf8(u"data/service.ini"_s,
                   u"[DataSnap]\nUser_Name=tester\nPassword=let-me-in\n[Cipher]\nKey=12345678\n"_s);
-    ASSERT_EQ(runService({u"--data"_s, data, u"--add-account"_s, u"demo"_s, u"demo123"_s, u"--limit"_s, u"5"_s,
-                          u"--client-name"_s, u"演示"_s})
-                  .exitCode,
-              0);
+    const ServiceRun added = runService(
+        {u"--data"_s, data, u"--add-account"_s, u"demo"_s, u"--limit"_s, u"5"_s, u"--client-name"_s, u"演示"_s},
+        "demo123\n");
+    ASSERT_EQ(added.exitCode, 0) << added.err.toStdString();
+    EXPECT_EQ(added.err, QString()) << "no warning without a password argument";
     QProcess service;
     service.start(QStringLiteral(ZLKW_BACKUP_SERVICE_BINARY), {u"--data"_s, data, u"--listen"_s, u"127.0.0.1:0"_s});
     ASSERT_TRUE(service.waitForReadyRead(10000));

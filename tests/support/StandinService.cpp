@@ -20,13 +20,14 @@ StandinService::~StandinService()
 void StandinService::addAccount(const QString &name, const QString &password, const QString &limitMb,
                                 const QString &clientName, const QString &expires)
 {
-    QStringList arguments{
-        QStringLiteral("--data"),  m_data.path(), QStringLiteral("--add-account"), name,      password,
-        QStringLiteral("--limit"), limitMb,       QStringLiteral("--client-name"), clientName};
+    QStringList arguments{QStringLiteral("--data"),  m_data.path(), QStringLiteral("--add-account"), name,
+                          QStringLiteral("--limit"), limitMb,       QStringLiteral("--client-name"), clientName};
     if (!expires.isEmpty())
         arguments << QStringLiteral("--expires") << expires;
     QProcess command;
     command.start(Program, arguments);
+    command.write(password.toUtf8() + '\n');
+    command.closeWriteChannel();
     if (!command.waitForFinished(30000) || command.exitCode() != 0)
         throw std::runtime_error("cannot add an account: " + command.readAllStandardError().toStdString());
 }
