@@ -5,6 +5,7 @@
 #include "ErrorTranslation.h"
 #include "Exception.h"
 #include "LocalDataBaseCheck.h"
+#include "OwnerOnlyFile.h"
 #include "ProgramControl.h"
 #include "ProgramDirectory.h"
 #include "SingleInstanceLock.h"
@@ -19,6 +20,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDebug>
 #include <QFile>
 #include <QFileInfo>
 
@@ -96,10 +98,21 @@ bool ZLKWClient::CheckPlacement()
     // The host's texts are in its code page; it must be in force before
     // the first setting is read.
     AnsiCodePage::setName(TAppInfo(m_seams.programFile).AnsiCodePageName().toLatin1());
-    if (QFileInfo::exists(ProgramDirectory::file(m_state.AppPath, u"System.ini"_s)))
+    if (QFileInfo::exists(ProgramDirectory::file(m_state.AppPath, u"System.ini"_s))) {
+        RestrictClientSettings();
         return true;
+    }
     m_seams.messages.information(u"请将本程序放入翎舟管理系统安装目录！\r如：D:\\翎舟XX管理系统\\"_s);
     return false;
+}
+
+// A zlkw.ini an operator made or copied may be readable by every user of
+// the machine, with the login's cipher text in it.
+void ZLKWClient::RestrictClientSettings() const
+{
+    const QString settings = TAppInfo(m_seams.programFile).ClientFile();
+    if (OwnerOnlyFile::restrict(settings))
+        qWarning().noquote() << settings + u" 可被其他用户读取，已改为仅本用户可读写"_s;
 }
 
 bool ZLKWClient::LocateDataBase()

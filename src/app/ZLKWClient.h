@@ -49,6 +49,7 @@ private:
     bool GuardSingleInstance();
     void ReportStart() const;
     bool CheckPlacement();
+    void RestrictClientSettings() const;
     bool LocateDataBase();
     bool EnsureLogin();
     void CreateConnectionModule();

@@ -41,10 +41,9 @@ QString forFreeTds(const TransferConnectionSettings &settings)
     // bounds every request on the connection, also those Qt makes as it
     // opens, which the connection attribute does not do for FreeTDS.
     return freeTdsBraced(u"DRIVER"_s, settings.odbcDriver) + freeTdsBraced(u"SERVER"_s, settings.server)
-        + freeTdsBraced(u"DATABASE"_s, settings.database) + tdsVersion(settings.tdsVersion)
-        + u"ClientCharset=UTF-8;"_s + u"Timeout="_s + QString::number(wholeSeconds(settings.statementTimeout)) + u';'
-        + freeTdsBraced(u"UID"_s, settings.user)
-        + freeTdsBraced(u"PWD"_s, settings.password);
+        + freeTdsBraced(u"DATABASE"_s, settings.database) + tdsVersion(settings.tdsVersion) + u"ClientCharset=UTF-8;"_s
+        + u"Timeout="_s + QString::number(wholeSeconds(settings.statementTimeout)) + u';'
+        + freeTdsBraced(u"UID"_s, settings.user) + freeTdsBraced(u"PWD"_s, settings.password);
 }
 
 QString forMicrosoftDriver(const TransferConnectionSettings &settings)

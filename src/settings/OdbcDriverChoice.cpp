@@ -81,9 +81,10 @@ QString OdbcDriverChoice::preferred(const QStringList &installedDrivers)
         if (installedDrivers.contains(fallback, Qt::CaseInsensitive))
             return fallback;
     }
-    throw Exception(u"此计算机没有可连接 SQL Server 的 ODBC 驱动（已安装："_s
-                    + (installedDrivers.isEmpty() ? u"无"_s : installedDrivers.join(u"、"_s))
-                    + u"），请安装 Microsoft ODBC Driver for SQL Server，或在 zlkw.ini 的 [Transfer] OdbcDriver 中指定驱动"_s);
+    throw Exception(
+        u"此计算机没有可连接 SQL Server 的 ODBC 驱动（已安装："_s
+        + (installedDrivers.isEmpty() ? u"无"_s : installedDrivers.join(u"、"_s))
+        + u"），请安装 Microsoft ODBC Driver for SQL Server，或在 zlkw.ini 的 [Transfer] OdbcDriver 中指定驱动"_s);
 }
 
 QString OdbcDriverChoice::resolve(const QString &configured)

@@ -1,6 +1,7 @@
 #include "TAppInfo.h"
 
 #include "IniFile.h"
+#include "OwnerOnlyFile.h"
 #include "ProgramDirectory.h"
 #include "SystemIniSection.h"
 #include "ZlkwVersion.h"
@@ -43,6 +44,14 @@ QString TAppInfo::SmsFile() const
     return ProgramDirectory::file(FAppPath, u"SMSSetup.ini"_s);
 }
 
+// The file holds the login's cipher text, which deciphers under a
+// published key: after every write, only its owner may read it.
+void TAppInfo::writeClient(const QString &section, const QString &key, const QString &value) const
+{
+    IniFile(ClientFile()).writeString(section, key, value);
+    OwnerOnlyFile::restrict(ClientFile());
+}
+
 QString TAppInfo::GbakTime() const
 {
     return IniFile(ClientFile()).readString(Gbak, u"GbakTime"_s);
@@ -50,7 +59,7 @@ QString TAppInfo::GbakTime() const
 
 void TAppInfo::setGbakTime(const QString &value) const
 {
-    IniFile(ClientFile()).writeString(Gbak, u"GbakTime"_s, value);
+    writeClient(Gbak, u"GbakTime"_s, value);
 }
 
 bool TAppInfo::IsAutoStart() const
@@ -60,7 +69,7 @@ bool TAppInfo::IsAutoStart() const
 
 void TAppInfo::setIsAutoStart(bool value) const
 {
-    IniFile(ClientFile()).writeInteger(Gbak, u"IsAutoStart"_s, value ? 1 : 0);
+    writeClient(Gbak, u"IsAutoStart"_s, QString::number(value ? 1 : 0));
 }
 
 bool TAppInfo::IsCheckDB() const
@@ -70,7 +79,7 @@ bool TAppInfo::IsCheckDB() const
 
 void TAppInfo::setIsCheckDB(bool value) const
 {
-    IniFile(ClientFile()).writeInteger(Gbak, u"IsCheckDB"_s, value ? 1 : 0);
+    writeClient(Gbak, u"IsCheckDB"_s, QString::number(value ? 1 : 0));
 }
 
 bool TAppInfo::CheckArchive() const
@@ -85,7 +94,7 @@ QString TAppInfo::LoginName() const
 
 void TAppInfo::setLoginName(const QString &value) const
 {
-    IniFile(ClientFile()).writeString(Login, u"LoginName"_s, value);
+    writeClient(Login, u"LoginName"_s, value);
 }
 
 QString TAppInfo::LogoinPassword() const
@@ -95,7 +104,7 @@ QString TAppInfo::LogoinPassword() const
 
 void TAppInfo::setLogoinPassword(const QString &value) const
 {
-    IniFile(ClientFile()).writeString(Login, u"LogoinPassword"_s, value);
+    writeClient(Login, u"LogoinPassword"_s, value);
 }
 
 QString TAppInfo::DataBaseConnectionType() const

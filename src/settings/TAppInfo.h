@@ -107,6 +107,7 @@ public:
 
 private:
     QString SmsFile() const;
+    void writeClient(const QString &section, const QString &key, const QString &value) const;
 
     QString FAppPath;
     QString FAppName;

@@ -62,7 +62,8 @@ TTransferDM::TTransferDM(const QString &programFile)
 int TTransferDM::ExecSQL(const QString &aSql, const Parameters &aParameters) const
 {
     int changed = 0;
-    withConnection([&](QSqlDatabase &database) { changed = prepared(database, FSettings, aSql, aParameters).numRowsAffected(); });
+    withConnection(
+        [&](QSqlDatabase &database) { changed = prepared(database, FSettings, aSql, aParameters).numRowsAffected(); });
     return changed;
 }
 
@@ -106,10 +107,10 @@ void TTransferDM::open(QSqlDatabase &aDatabase) const
         aDatabase.setDatabaseName(OdbcConnectionString::build(settings));
         // The connection's time-out bounds every request on it, also those
         // Qt makes as it opens; our statements get theirs as they run.
-        aDatabase.setConnectOptions(
-            u"SQL_ATTR_LOGIN_TIMEOUT="_s + QString::number(OdbcConnectionString::wholeSeconds(FSettings.loginTimeout))
-            + u";SQL_ATTR_CONNECTION_TIMEOUT="_s
-            + QString::number(OdbcConnectionString::wholeSeconds(FSettings.statementTimeout)));
+        aDatabase.setConnectOptions(u"SQL_ATTR_LOGIN_TIMEOUT="_s
+                                    + QString::number(OdbcConnectionString::wholeSeconds(FSettings.loginTimeout))
+                                    + u";SQL_ATTR_CONNECTION_TIMEOUT="_s
+                                    + QString::number(OdbcConnectionString::wholeSeconds(FSettings.statementTimeout)));
     }
     if (!aDatabase.open())
         throw Exception(aDatabase.lastError().text());

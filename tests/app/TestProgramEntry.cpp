@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -164,6 +165,19 @@ TEST_F(ProgramEntry, RefusesToRunAwayFromTheHostSystemWithExitCodeZero)
 {
     EXPECT_EQ(ZLKWClient({messages, program, instanceLock, clock, dir.programFile()}).run(), 0);
     EXPECT_EQ(messages.texts().value(0), u"请将本程序放入翎舟管理系统安装目录！\r如：D:\\翎舟XX管理系统\\"_s);
+}
+
+// A zlkw.ini the operator made readable by everyone is the owner's alone
+// from the first start on.
+TEST_F(ProgramEntry, MakesASettingsFileOthersCanReadTheOwnersAlone)
+{
+    dir.writeBytes(u"DB.FDB"_s, "firebird");
+    installHost(u"DB.FDB"_s);
+    const QString settings = dir.filePath(u"zlkw.ini"_s);
+    QFile::setPermissions(settings, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    EXPECT_TRUE(admit());
+    EXPECT_EQ(QFile::permissions(settings) & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser),
+              QFile::ReadOwner | QFile::WriteOwner);
 }
 
 TEST_F(ProgramEntry, ReadsTheHostFileInGbkWithAChinesePath)

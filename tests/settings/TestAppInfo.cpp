@@ -69,6 +69,20 @@ TEST(AppInfo, WritesFlagsAsOneAndZero)
     EXPECT_EQ(dir.read(u"zlkw.ini"_s), "[GBAK]\nIsCheckDB=0\nIsAutoStart=1\n");
 }
 
+// The login's cipher text deciphers under a published key: a settings file
+// others could read is the owner's alone once the client writes it.
+TEST(AppInfo, LeavesTheSettingsReadableByTheirOwnerOnly)
+{
+    const HostDirectory dir;
+    dir.writeAnsi(u"zlkw.ini"_s, u"[LOGIN]\r\nLoginName=demo\r\n"_s);
+    const QString settings = dir.filePath(u"zlkw.ini"_s);
+    QFile::setPermissions(
+        settings, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther);
+    TAppInfo(dir.programFile()).setLogoinPassword(u"F3E572D145B83CB1480825DD1BD5F857"_s);
+    EXPECT_EQ(QFile::permissions(settings) & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser),
+              QFile::ReadOwner | QFile::WriteOwner);
+}
+
 TEST(AppInfo, KeepsAChineseLoginExactly)
 {
     const HostDirectory dir;

@@ -137,15 +137,18 @@ TEST(OdbcConnectionString, WritesWhatTheDriverReads)
         QString driver;
         QString expected;
     } cases[] = {
-        {u"FreeTDS"_s, u"DRIVER={FreeTDS};SERVER={10.0.0.5,1433};DATABASE={Vendor DB};TDS_Version=7.4;"
-                       "ClientCharset=UTF-8;Timeout=30;UID={sa};PWD={Secret;1}x};"_s},
+        {u"FreeTDS"_s,
+         u"DRIVER={FreeTDS};SERVER={10.0.0.5,1433};DATABASE={Vendor DB};TDS_Version=7.4;"
+         "ClientCharset=UTF-8;Timeout=30;UID={sa};PWD={Secret;1}x};"_s},
         {u"/usr/lib/x86_64-linux-gnu/odbc/libtdsodbc.so"_s,
          u"DRIVER={/usr/lib/x86_64-linux-gnu/odbc/libtdsodbc.so};SERVER={10.0.0.5,1433};DATABASE={Vendor DB};"
          "TDS_Version=7.4;ClientCharset=UTF-8;Timeout=30;UID={sa};PWD={Secret;1}x};"_s},
-        {u"ODBC Driver 18 for SQL Server"_s, u"DRIVER={ODBC Driver 18 for SQL Server};SERVER={10.0.0.5,1433};"
-                                             "DATABASE={Vendor DB};UID={sa};PWD={Secret;1}}x};"_s},
-        {u"SQL Server"_s, u"DRIVER={SQL Server};SERVER={10.0.0.5,1433};DATABASE={Vendor DB};UID={sa};"
-                          "PWD={Secret;1}}x};"_s},
+        {u"ODBC Driver 18 for SQL Server"_s,
+         u"DRIVER={ODBC Driver 18 for SQL Server};SERVER={10.0.0.5,1433};"
+         "DATABASE={Vendor DB};UID={sa};PWD={Secret;1}}x};"_s},
+        {u"SQL Server"_s,
+         u"DRIVER={SQL Server};SERVER={10.0.0.5,1433};DATABASE={Vendor DB};UID={sa};"
+         "PWD={Secret;1}}x};"_s},
     };
     for (const auto &c : cases) {
         TransferConnectionSettings settings = odbcSettings();

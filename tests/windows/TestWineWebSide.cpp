@@ -43,11 +43,11 @@ TEST(WineWebSide, PublishesAndFindsTheDatabaseThroughTheAddressService)
     HostDirectory dir;
     dir.writeAnsi(u"zlkw.ini"_s, u"[Vendor]\r\nWebSite=www.vendor.example:80\r\nAddressTimeout=10000\r\n"_s);
     const auto host = [&dir](const QString &type, const QString &file1) {
-        dir.writeAnsi(u"System.ini"_s, u"[DataBase]\r\nType="_s + type + u"\r\nFile=D:\\翎舟\\SHOP.FDB\r\nFile1="_s
-                                           + file1 + u"\r\nID="_s + TransferDataBase::enciphered(u"web"_s)
-                                           + u"\r\nPWD="_s + TransferDataBase::enciphered(u"demo123"_s)
-                                           + u"\r\nPath="_s + TransferDataBase::enciphered(LinuxStandin::httpBase())
-                                           + u"\r\n"_s);
+        dir.writeAnsi(u"System.ini"_s,
+                      u"[DataBase]\r\nType="_s + type + u"\r\nFile=D:\\翎舟\\SHOP.FDB\r\nFile1="_s + file1
+                          + u"\r\nID="_s + TransferDataBase::enciphered(u"web"_s) + u"\r\nPWD="_s
+                          + TransferDataBase::enciphered(u"demo123"_s) + u"\r\nPath="_s
+                          + TransferDataBase::enciphered(LinuxStandin::httpBase()) + u"\r\n"_s);
     };
     RecordingMessageBox dialogs;
     const TDataBaseFile resolver(dir.programFile(), dialogs);
@@ -75,9 +75,9 @@ TEST(WineWebSide, DownloadsAVerifiedUpdateAndRefusesAChangedOne)
     const QByteArray newProgram = QByteArray("MZ the new program ").repeated(20000);
     const QByteArray sha256 = QCryptographicHash::hash(newProgram, QCryptographicHash::Sha256);
     const QString down = LinuxStandin::downloadDirectory();
-    write(down + u"/zlkw-wine.inf"_s, "[Update]\r\nVersion=3.0.1\r\nFile=zlkw-wine-3.0.1.exe\r\nSize="
-                                          + QByteArray::number(newProgram.size()) + "\r\nSha256=" + sha256.toHex()
-                                          + "\r\nNotes=修复了上传\r\n");
+    write(down + u"/zlkw-wine.inf"_s,
+          "[Update]\r\nVersion=3.0.1\r\nFile=zlkw-wine-3.0.1.exe\r\nSize=" + QByteArray::number(newProgram.size())
+              + "\r\nSha256=" + sha256.toHex() + "\r\nNotes=修复了上传\r\n");
     const struct
     {
         const char *what;
@@ -97,8 +97,8 @@ TEST(WineWebSide, DownloadsAVerifiedUpdateAndRefusesAChangedOne)
         FakeProgramControl program;
         const AutoUpgrader::Outcome outcome
             = AutoUpgrader(messages, program,
-                           {QUrl(LinuxStandin::httpBase() + u"/down/zlkw-wine.inf"_s), u"3.0.0.18"_s, sha256, 10s,
-                            10s, 20s, 60s, dir.programFile(), 5s})
+                           {QUrl(LinuxStandin::httpBase() + u"/down/zlkw-wine.inf"_s), u"3.0.0.18"_s, sha256, 10s, 10s,
+                            20s, 60s, dir.programFile(), 5s})
                   .CheckForUpdate();
         ASSERT_FALSE(messages.texts().isEmpty());
         EXPECT_EQ(messages.texts()[0], u"发现新版本 3.0.1（当前版本 3.0.0.18）。\r修复了上传\r是否现在升级？"_s);

@@ -1,0 +1,6 @@
+#include "OwnerOnlyFile.h"
+
+bool OwnerOnlyFile::restrict(const QString &)
+{
+    return false;
+}
