@@ -2,7 +2,14 @@
 
 #include "CommonUnt.h"
 #include "Exception.h"
+#include "FileNameLimit.h"
+#include "FirebirdFailure.h"
 #include "FirebirdTools.h"
+#include "NoReplaceRename.h"
+#include "OwnerOnlyFile.h"
+#include "PrintableText.h"
+#include "RestoreScratch.h"
+#include "StopRequest.h"
 #include "T7zInArchive.h"
 
 #include <QDir>
@@ -10,7 +17,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QScopeGuard>
-#include <QTemporaryFile>
+#include <QStorageInfo>
 
 #include <utility>
 
@@ -24,16 +31,46 @@ QString megabytesText(std::uint64_t bytes)
 }
 
 // An entry name becomes a file name in the target folder: nothing that
-// could lead out of it.
+// could lead out of it, nothing a terminal would act on when it is shown.
 bool isPlainName(const QString &name)
 {
-    return !name.isEmpty() && name != u"."_s && name != u".."_s && !name.contains(u'/') && !name.contains(u'\\');
+    return !name.isEmpty() && name != u"."_s && name != u".."_s && !name.contains(u'/') && !name.contains(u'\\')
+        && PrintableText::hasNoControls(name);
 }
 
-void refuseExisting(const QString &path)
+// The final name must be free (a dangling link is not free: writing
+// through it would put the database where the link points), and short
+// enough for the folder's file system: both known before hours of gbak,
+// not after.
+void checkFinalName(const QString &path)
 {
-    if (QFileInfo::exists(path))
+    const QFileInfo info(path);
+    if (info.exists() || info.isSymLink())
         throw Exception(path + u" 已存在，不会覆盖"_s);
+    if (!FileNameLimit::fits(info.absolutePath(), info.fileName()))
+        throw Exception(
+            u"文件名太长（此磁盘最多 %1）：%2"_s.arg(FileNameLimit::maximum(info.absolutePath())).arg(info.fileName()));
+}
+
+// A restored backup is at least as large as the backup: less room than
+// that is sure to fail, and late.
+void checkFreeSpace(const QString &folder, std::uint64_t entryBytes, bool wasBackup)
+{
+    const std::uint64_t needed = wasBackup ? 2 * entryBytes : entryBytes;
+    const qint64 available = QStorageInfo(folder).bytesAvailable();
+    if (available >= 0 && static_cast<std::uint64_t>(available) < needed)
+        throw Exception(u"磁盘空间不足：%1 只有 %2 MB 可用，恢复至少需要 %3 MB"_s.arg(
+            folder, megabytesText(static_cast<std::uint64_t>(available)), megabytesText(needed)));
+}
+
+// The folders mkpath will make for `folder`, deepest first.
+QStringList missingFolders(const QString &folder)
+{
+    QStringList missing;
+    for (QString path = QDir::cleanPath(QDir(folder).absolutePath()); !QFileInfo::exists(path);
+         path = QFileInfo(path).path())
+        missing.append(path);
+    return missing;
 }
 
 // The tail of a tool's output: the reason is at its end.
@@ -45,9 +82,9 @@ QString lastLines(const QString &output)
 
 void moveInto(const QString &from, const QString &to)
 {
-    // QFile::rename never replaces an existing file.
-    if (!QFile::rename(from, to))
-        throw Exception(u"无法保存 "_s + to);
+    if (const QString failure = NoReplaceRename::rename(from, to); !failure.isEmpty())
+        throw Exception(u"无法保存 %1：%2"_s.arg(to, failure));
+    OwnerOnlyFile::restrict(to);
 }
 
 } // namespace
@@ -62,6 +99,54 @@ ArchiveRestore::Outcome ArchiveRestore::restore(const QString &archive, const QS
 {
     T7zInArchive reader(m_tools.sevenZipLibrary, SevenZip::Format7zClassId);
     reader.OpenFile(archive);
+    Outcome outcome = inspect(reader, archive);
+
+    const QStringList created = missingFolders(folder);
+    if (!QDir().mkpath(folder))
+        throw Exception(u"无法创建目录 "_s + folder);
+    auto removeCreated = qScopeGuard([&created] {
+        for (const QString &path : created) {
+            if (!QDir().rmdir(path))
+                break;
+        }
+    });
+    const QDir target(folder);
+    const QString baseName = QFileInfo(outcome.entry).completeBaseName();
+    outcome.database = target.filePath(outcome.wasBackup ? baseName + u".FDB"_s : outcome.entry);
+    checkFinalName(outcome.database);
+    if (keepBackup && outcome.wasBackup) {
+        outcome.keptBackup = target.filePath(baseName + u".gbk"_s);
+        checkFinalName(outcome.keptBackup);
+    }
+    checkFreeSpace(folder, reader.ItemSize(0), outcome.wasBackup);
+
+    const RestoreScratch scratch(folder, m_report);
+    const QString extracted = scratch.path(u"part"_s);
+    extract(reader, extracted, outcome);
+    if (outcome.wasBackup) {
+        const QString restored = scratch.path(u"FDB"_s);
+        restoreBackup(extracted, restored);
+        validate(restored);
+        moveInto(restored, outcome.database);
+        if (!outcome.keptBackup.isEmpty()) {
+            try {
+                moveInto(extracted, outcome.keptBackup);
+            } catch (const Exception &failure) {
+                m_report(u"无法保留备份文件："_s + failure.message());
+                outcome.keptBackup.clear();
+            }
+        }
+    } else {
+        validate(extracted);
+        moveInto(extracted, outcome.database);
+    }
+    removeCreated.dismiss();
+    return outcome;
+}
+
+// Everything the archive's list tells, before a byte is written.
+ArchiveRestore::Outcome ArchiveRestore::inspect(const T7zInArchive &reader, const QString &archive) const
+{
     const std::uint32_t items = reader.NumberOfItems();
     if (items == 0)
         throw Exception(u"压缩文件中没有数据文件"_s);
@@ -70,34 +155,35 @@ ArchiveRestore::Outcome ArchiveRestore::restore(const QString &archive, const QS
     Outcome outcome;
     outcome.entry = reader.ItemPath(0);
     if (!isPlainName(outcome.entry))
-        throw Exception(u"压缩文件中的文件名不能用作文件名："_s + outcome.entry);
+        throw Exception(u"压缩文件中的文件名不能用作文件名："_s + PrintableText::escaped(outcome.entry));
+    if (reader.ItemIsDirectory(0))
+        throw Exception(u"压缩文件中的 %1 是目录，不是数据文件"_s.arg(outcome.entry));
+    if (reader.ItemIsEncrypted(0))
+        throw Exception(u"压缩文件中的 %1 已加密（需要密码），无法解压"_s.arg(outcome.entry));
     // The upload job names the entry like the database whatever it packs;
     // the archive's name says a gbak backup (….gbk.7z).
     outcome.wasBackup = QFileInfo(archive).fileName().endsWith(u".gbk.7z"_s, Qt::CaseInsensitive)
         || outcome.entry.endsWith(u".gbk"_s, Qt::CaseInsensitive);
-    const QDir target(folder);
-    if (!QDir().mkpath(folder))
-        throw Exception(u"无法创建目录 "_s + folder);
-    const QString baseName = QFileInfo(outcome.entry).completeBaseName();
-    outcome.database = target.filePath(outcome.wasBackup ? baseName + u".FDB"_s : outcome.entry);
-    refuseExisting(outcome.database);
-    if (keepBackup && outcome.wasBackup) {
-        outcome.keptBackup = target.filePath(baseName + u".gbk"_s);
-        refuseExisting(outcome.keptBackup);
-    }
+    return outcome;
+}
 
-    QTemporaryFile extracted(target.filePath(u".restore-XXXXXX.part"_s));
-    if (!extracted.open())
-        throw Exception(u"无法在 %1 中写入：%2"_s.arg(folder, extracted.errorString()));
+void ArchiveRestore::extract(T7zInArchive &reader, const QString &file, Outcome &outcome)
+{
+    // Unbuffered, so that a full disk is told by the write that met it.
+    QFile extracted(file);
+    if (!extracted.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered))
+        throw Exception(u"无法在 %1 中写入：%2"_s.arg(QFileInfo(file).path(), extracted.errorString()));
+    OwnerOnlyFile::restrict(file);
     const std::uint64_t total = reader.ItemSize(0);
     m_report(u"正在解压 %1（%2 MB）"_s.arg(outcome.entry, megabytesText(total)));
     QElapsedTimer sinceReport;
     sinceReport.start();
     outcome.entryBytes = reader.ExtractItem(
         0,
-        [&extracted](QByteArrayView piece) {
+        [&](QByteArrayView piece) {
+            throwIfStopped();
             if (extracted.write(piece.data(), piece.size()) != piece.size())
-                throw Exception(u"写入 %1 失败：%2"_s.arg(extracted.fileName(), extracted.errorString()));
+                throw Exception(u"写入 %1 失败：%2"_s.arg(file, extracted.errorString()));
         },
         [&](std::uint64_t done, std::uint64_t) {
             if (sinceReport.elapsed() >= 1000) {
@@ -106,58 +192,33 @@ ArchiveRestore::Outcome ArchiveRestore::restore(const QString &archive, const QS
             }
             return true;
         });
-    if (!extracted.flush())
-        throw Exception(u"写入 %1 失败：%2"_s.arg(extracted.fileName(), extracted.errorString()));
     extracted.close();
-
-    if (outcome.wasBackup) {
-        const QString restored = restoreBackup(extracted.fileName(), folder);
-        auto removeRestored = qScopeGuard([&restored] { QFile::remove(restored); });
-        validate(restored);
-        moveInto(restored, outcome.database);
-        removeRestored.dismiss();
-        if (!outcome.keptBackup.isEmpty()) {
-            if (extracted.rename(outcome.keptBackup)) {
-                extracted.setAutoRemove(false);
-            } else {
-                m_report(u"无法保留备份文件 "_s + outcome.keptBackup);
-                outcome.keptBackup.clear();
-            }
-        }
-    } else {
-        validate(extracted.fileName());
-        if (!extracted.rename(outcome.database))
-            throw Exception(u"无法保存 "_s + outcome.database);
-        extracted.setAutoRemove(false);
-    }
-    return outcome;
+    throwIfStopped();
 }
 
-// gbak -c creates its target and refuses one that exists: a fresh name
-// beside the backup, removed again by the caller on any failure.
-QString ArchiveRestore::restoreBackup(const QString &backup, const QString &folder)
+void ArchiveRestore::restoreBackup(const QString &backup, const QString &restored)
 {
-    QString restored;
-    {
-        QTemporaryFile name(QDir(folder).filePath(u".restore-XXXXXX.FDB"_s));
-        if (!name.open())
-            throw Exception(u"无法在 %1 中写入：%2"_s.arg(folder, name.errorString()));
-        restored = name.fileName();
-    }
     m_report(u"正在用 gbak 恢复数据库"_s);
-    QString output;
-    if (!RunCommand(m_tools.gbak, {u"-c"_s, backup, restored}, output, m_tools.environment)) {
-        QFile::remove(restored);
-        throw Exception(u"gbak 恢复失败：\n"_s + lastLines(output));
-    }
-    return restored;
+    const ToolOutcome run = RunTool(m_tools.gbak, {u"-c"_s, backup, restored}, m_tools.environment, m_tools.stop);
+    throwIfStopped();
+    if (run.succeeded)
+        return;
+    if (run.started && FirebirdFailure::of(run) == FirebirdFailure::Cause::DiskFull)
+        throw Exception(u"磁盘空间不足，gbak 未能写完恢复的数据库：\n"_s + lastLines(run.output));
+    throw Exception(u"gbak 恢复失败：\n"_s + lastLines(run.output));
 }
 
 void ArchiveRestore::validate(const QString &database)
 {
     m_report(u"正在用 gfix 检验数据库"_s);
-    QString output;
-    if (!RunCommand(m_tools.gfix, {u"-v"_s, u"-full"_s, database}, output, m_tools.environment)
-        || FirebirdTools::validationFoundErrors(output))
-        throw Exception(u"gfix 检验发现错误：\n"_s + lastLines(output));
+    const ToolOutcome run = RunTool(m_tools.gfix, {u"-v"_s, u"-full"_s, database}, m_tools.environment, m_tools.stop);
+    throwIfStopped();
+    if (!run.succeeded || FirebirdTools::validationFoundErrors(run.output))
+        throw Exception(u"gfix 检验发现错误：\n"_s + lastLines(run.output));
+}
+
+void ArchiveRestore::throwIfStopped() const
+{
+    if (m_tools.stop != nullptr && m_tools.stop->isRequested())
+        throw Exception(u"恢复已中断，没有留下任何文件"_s);
 }

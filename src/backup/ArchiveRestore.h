@@ -6,14 +6,21 @@
 #include <cstdint>
 #include <functional>
 
+class StopRequest;
+class T7zInArchive;
+
 // Turns an archive of the upload job back into a working database: its one
 // entry decoded through the 7-Zip library (the stored CRC checked); a gbak
 // backup (an archive named ….gbk.7z, or an entry named ….gbk) restored
 // with gbak -c into <name>.FDB, a plain copy taken as it is; the database
-// then validated with gfix -v -full. Everything is made under temporary
-// names in the target folder and takes its final name only when all went
-// well, never over an existing file, so a failure at any step leaves
-// nothing behind.
+// then validated with gfix -v -full. What can be told from the archive's
+// list and the target folder (an encrypted or unusable entry, a name taken
+// or too long, too little room) is refused before anything is written.
+// Everything is made under scratch names in the target folder (see
+// RestoreScratch) and takes its final name only when all went well, never
+// over an existing name and never through a link, readable by its owner
+// only. A failure or a stop request at any step leaves nothing behind, a
+// folder the restore made included.
 class ArchiveRestore
 {
 public:
@@ -25,6 +32,8 @@ public:
         // The tools' environment, with the database account as the upload
         // job gives it (ISC_USER, ISC_PASSWORD).
         QProcessEnvironment environment;
+        // Ends the restore early when requested; may be null.
+        const StopRequest *stop = nullptr;
     };
     struct Outcome
     {
@@ -44,8 +53,11 @@ public:
     Outcome restore(const QString &archive, const QString &folder, bool keepBackup);
 
 private:
-    QString restoreBackup(const QString &backup, const QString &folder);
+    Outcome inspect(const T7zInArchive &reader, const QString &archive) const;
+    void extract(T7zInArchive &reader, const QString &file, Outcome &outcome);
+    void restoreBackup(const QString &backup, const QString &restored);
     void validate(const QString &database);
+    void throwIfStopped() const;
 
     Tools m_tools;
     Report m_report;

@@ -1,10 +1,16 @@
 #include "CommonUnt.h"
 
+#include "StopRequest.h"
+#include "ToolLifetime.h"
+
 #include <QEventLoop>
 #include <QProcess>
 
-ToolOutcome RunTool(const QString &tool, const QStringList &arguments, const QProcessEnvironment &environment)
+ToolOutcome RunTool(const QString &tool, const QStringList &arguments, const QProcessEnvironment &environment,
+                    const StopRequest *stop)
 {
+    if (stop != nullptr && stop->isRequested())
+        return {};
     QProcess process;
     process.setProcessEnvironment(environment);
     process.setProcessChannelMode(QProcess::MergedChannels);
@@ -19,6 +25,10 @@ ToolOutcome RunTool(const QString &tool, const QStringList &arguments, const QPr
         if (error == QProcess::FailedToStart)
             loop.quit();
     });
+    if (stop != nullptr) {
+        ToolLifetime::endWithParent(process);
+        QObject::connect(stop, &StopRequest::requested, &process, &QProcess::kill);
+    }
     process.start(tool, arguments);
     if (process.state() != QProcess::NotRunning || process.error() != QProcess::FailedToStart)
         loop.exec();

@@ -5,6 +5,8 @@
 #include "Exception.h"
 #include "FirebirdTools.h"
 #include "SevenZipAbi.h"
+#include "StopRequest.h"
+#include "StopSignals.h"
 #include "TAppInfo.h"
 #include "TQivAppInfo.h"
 
@@ -49,8 +51,14 @@ RestoreCommand::RestoreCommand(QTextStream &out, QTextStream &err, QString progr
 
 int RestoreCommand::run(const QString &archive, const QString &folder, bool keepBackup)
 {
+    // Ctrl-C, a closed terminal or a shutdown ends gbak and removes what
+    // the restore wrote, instead of leaving a half-written database.
+    StopRequest stop;
+    const StopSignals stopSignals(stop);
     try {
-        ArchiveRestore restore(toolsOf(m_programFile), [this](const QString &line) { m_err << line << Qt::endl; });
+        ArchiveRestore::Tools tools = toolsOf(m_programFile);
+        tools.stop = &stop;
+        ArchiveRestore restore(std::move(tools), [this](const QString &line) { m_err << line << Qt::endl; });
         const ArchiveRestore::Outcome outcome = restore.restore(archive, folder, keepBackup);
         m_out << u"压缩文件中的文件："_s << outcome.entry << u"（"_s << outcome.entryBytes << u" 字节，CRC 正确）"_s
               << Qt::endl;

@@ -126,9 +126,10 @@ TEST(ToolInputFaults, AToolAskingAQuestionReadsTheEndOfItsInput)
     EXPECT_EQ(output, u"Name: []\r\n"_s);
 }
 
-// The restore's target folder on a file system that fills up, while the
-// entry is extracted or while gbak restores it: the restore fails with its
-// reason and leaves nothing in the folder.
+// The restore's target folder on a file system too small: told before
+// anything is written when even the backup and a database of its size do
+// not fit, told as a full disk when gbak meets it; nothing left in the
+// folder either way.
 TEST(RestoreFullDisk, LeavesNothingBehind)
 {
     if (::geteuid() != 0)
@@ -145,8 +146,11 @@ TEST(RestoreFullDisk, LeavesNothingBehind)
         const char *name;
         qint64 room;
         QString reason;
-    } cases[] = {{"no room for the extracted backup", entryBytes / 2, u"恢复失败：写入"_s},
-                 {"no room for the restored database", entryBytes + 16 * Page, u"恢复失败：gbak 恢复失败"_s}};
+        bool toldUpFront;
+    } cases[] = {{"no room for the extracted backup", entryBytes / 2, u"恢复失败：磁盘空间不足："_s, true},
+                 // The restored database is some four times the backup.
+                 {"no room for the restored database", 2 * entryBytes + 16 * Page,
+                  u"恢复失败：磁盘空间不足，gbak 未能写完恢复的数据库"_s, false}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         const QString folder = host.dir.filePath(u"Restored-"_s + QString::number(c.room));
@@ -157,6 +161,7 @@ TEST(RestoreFullDisk, LeavesNothingBehind)
         const ToolRun run = host.restore({archive, u"--to"_s, folder, u"--keep-backup"_s});
         EXPECT_EQ(run.exitCode, 1);
         EXPECT_TRUE(run.err.contains(c.reason)) << run.err.toStdString();
+        EXPECT_EQ(run.err.contains(u"正在解压"_s), !c.toldUpFront) << run.err.toStdString();
         EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
     }
 }

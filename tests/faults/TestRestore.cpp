@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -91,28 +92,68 @@ TEST(RestoreFaults, RefusesDamagedArchivesAndLeavesNothing)
         CompressFile(library, source, entry, host.dir.filePath(u"damaged/"_s + name + u'/'), archive);
         return archive;
     };
+    // The real 7z program makes what the library is never asked to: a
+    // password, a directory.
+    const auto sevenZip = [&](const QString &name, const QStringList &arguments, const QString &input = {}) {
+        const QString archive = host.dir.filePath(u"damaged/"_s + name);
+        QProcess tool;
+        tool.setWorkingDirectory(host.dir.filePath(u"entries"_s));
+        if (!input.isEmpty())
+            tool.setStandardInputFile(input);
+        tool.start(u"7z"_s, QStringList{u"a"_s, archive} + arguments);
+        tool.waitForFinished();
+        return archive;
+    };
     host.dir.writeBytes(u"garbage.gbk"_s, QByteArray(64 * 1024, 'g'));
+    host.dir.writeBytes(u"entries/SHOP.gbk"_s, QByteArray(64 * 1024, 'g'));
+    QDir().mkpath(host.dir.filePath(u"entries/DIR.gbk"_s));
+    const QString kept = host.dir.filePath(u"kept"_s);
+    ASSERT_EQ(host.restore({good, u"--to"_s, kept, u"--keep-backup"_s}).exitCode, 0);
+    const QString goodBackup = QDir(kept).filePath(u"SHOP.gbk"_s);
     const struct
     {
         const char *name;
         QString archive;
         QStringList reasons; // any one of them
+        bool toldUpFront; // before anything is extracted
     } cases[] = {
         {"a flipped byte",
          rewritten(u"flipped.7z"_s, [](QByteArray &bytes) { bytes[32 + 2000] = static_cast<char>(~bytes[32 + 2000]); }),
-         {u"CRC 错误"_s, u"数据已损坏"_s}},
+         {u"CRC 错误"_s, u"数据已损坏"_s},
+         false},
         {"cut off",
          rewritten(u"cut.7z"_s, [](QByteArray &bytes) { bytes.truncate(bytes.size() / 2); }),
-         {u"不是有效的 7z 压缩文件"_s, u"不完整"_s}},
+         {u"不是有效的 7z 压缩文件"_s, u"不完整"_s},
+         false},
         {"no entries",
          packed(u"empty"_s, host.dir.filePath(u"missing.gbk"_s), u"SHOP.gbk"_s),
-         {u"压缩文件中没有数据文件"_s}},
+         {u"压缩文件中没有数据文件"_s},
+         true},
         {"not a 7z archive",
          rewritten(u"text.7z"_s, [](QByteArray &bytes) { bytes.fill('t'); }),
-         {u"不是有效的 7z 压缩文件"_s}},
+         {u"不是有效的 7z 压缩文件"_s},
+         true},
         {"a backup gbak cannot read",
          packed(u"garbage"_s, host.dir.filePath(u"garbage.gbk"_s), u"SHOP.gbk"_s),
-         {u"gbak 恢复失败"_s}},
+         {u"gbak 恢复失败"_s},
+         false},
+        {"an encrypted entry",
+         sevenZip(u"encrypted.7z"_s, {u"-psecret"_s, u"SHOP.gbk"_s}),
+         {u"SHOP.gbk 已加密（需要密码）"_s},
+         true},
+        {"an encrypted list of entries",
+         sevenZip(u"encrypted-list.7z"_s, {u"-psecret"_s, u"-mhe=on"_s, u"SHOP.gbk"_s}),
+         {u"encrypted-list.7z 的文件列表已加密"_s},
+         true},
+        {"a directory entry", sevenZip(u"directory.7z"_s, {u"DIR.gbk"_s}), {u"DIR.gbk 是目录，不是数据文件"_s}, true},
+        {"control characters in the entry's name",
+         packed(u"controls"_s, goodBackup, u"SHOP\x1b[2J\r\n.gbk"_s),
+         {u"不能用作文件名：SHOP\\u001b[2J\\r\\n.gbk"_s},
+         true},
+        {"a name too long for a file",
+         sevenZip(u"long.7z"_s, {u"-si"_s + QString(300, u'L') + u".gbk"_s}, goodBackup),
+         {u"文件名太长"_s},
+         true},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -122,7 +163,11 @@ TEST(RestoreFaults, RefusesDamagedArchivesAndLeavesNothing)
         EXPECT_TRUE(std::any_of(c.reasons.begin(), c.reasons.end(), [&](const QString &reason) {
             return run.err.contains(reason);
         })) << run.err.toStdString();
-        EXPECT_EQ(filesIn(folder), QStringList());
+        EXPECT_FALSE(QFileInfo::exists(folder)) << filesIn(folder).join(u' ').toStdString();
+        EXPECT_FALSE(run.err.contains(QChar(0x1b)));
+        if (c.toldUpFront) {
+            EXPECT_FALSE(run.err.contains(u"正在解压"_s)) << run.err.toStdString();
+        }
     }
 }
 
@@ -147,6 +192,34 @@ TEST(RestoreFaults, NeverOverwritesAndKeepsTheBackupWhenAsked)
     const ToolRun kept = host.restore({archive, u"--to"_s, folder, u"--keep-backup"_s});
     ASSERT_EQ(kept.exitCode, 0) << kept.err.toStdString();
     EXPECT_EQ(filesIn(folder), (QStringList{u"SHOP.FDB"_s, u"SHOP.gbk"_s}));
+    for (const QString &name : filesIn(folder))
+        EXPECT_EQ(QFileInfo(QDir(folder).filePath(name)).permissions()
+                      & ~(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser),
+                  QFile::Permissions())
+            << name.toStdString() << " is readable by others";
+}
+
+// A link where the database would go, pointing nowhere or at another file:
+// never followed, never replaced.
+TEST(RestoreFaults, NeverWritesThroughALink)
+{
+    ShopHost host(Rows);
+    host.startService(true);
+    ASSERT_EQ(host.upload().exitCode, 0);
+    const QString archive = host.storedArchive(host.storedFiles().front());
+    const QString folder = host.dir.filePath(u"Restored"_s);
+    const QString elsewhere = host.dir.filePath(u"elsewhere/SHOP.FDB"_s);
+    QDir().mkpath(folder);
+    QDir().mkpath(QFileInfo(elsewhere).path());
+    ASSERT_TRUE(QFile::link(elsewhere, QDir(folder).filePath(u"SHOP.FDB"_s)));
+
+    const ToolRun refused = host.restore({archive, u"--to"_s, folder});
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_TRUE(refused.err.contains(u"已存在，不会覆盖"_s)) << refused.err.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(elsewhere));
+    EXPECT_TRUE(QFileInfo(QDir(folder).filePath(u"SHOP.FDB"_s)).isSymLink());
+    EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+              QStringList{u"SHOP.FDB"_s});
 }
 
 } // namespace

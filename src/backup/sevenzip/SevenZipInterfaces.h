@@ -95,6 +95,16 @@ protected:
     ~IStreamGetSize() = default;
 };
 
+struct ICryptoGetTextPassword : IUnknown
+{
+    static constexpr GUID Iid = InterfaceId(0x05, 0x10);
+
+    virtual HRESULT CryptoGetTextPassword(BSTR *password) noexcept = 0;
+
+protected:
+    ~ICryptoGetTextPassword() = default;
+};
+
 struct ICryptoGetTextPassword2 : IUnknown
 {
     static constexpr GUID Iid = InterfaceId(0x05, 0x11);

@@ -35,7 +35,7 @@ constexpr VARTYPE FileTime = 64;
 constexpr VARIANT_BOOL VariantTrue = -1;
 constexpr VARIANT_BOOL VariantFalse = 0;
 
-// Item properties the 7z writer asks for (PropID.h).
+// Item properties the 7z writer asks for and the reader gives (PropID.h).
 namespace PropId {
 constexpr PROPID Path = 3;
 constexpr PROPID IsDir = 6;
@@ -44,6 +44,7 @@ constexpr PROPID Attrib = 9;
 constexpr PROPID CTime = 10;
 constexpr PROPID ATime = 11;
 constexpr PROPID MTime = 12;
+constexpr PROPID Encrypted = 15;
 constexpr PROPID IsAnti = 21;
 } // namespace PropId
 

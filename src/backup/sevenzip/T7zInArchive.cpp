@@ -4,6 +4,7 @@
 #include "OleError.h"
 #include "PropVariant.h"
 #include "SysString.h"
+#include "T7zOpenCallback.h"
 
 #include <QFileInfo>
 
@@ -55,8 +56,11 @@ void T7zInArchive::OpenFile(const QString &aFileName)
     const SevenZip::HRESULT opened = T7zStream::Open(aFileName, input);
     if (opened < 0)
         throw Exception(u"无法读取压缩文件 %1：%2"_s.arg(aFileName, SysErrorMessage(opened)));
+    const ComPtr<T7zOpenCallback> callback = T7zOpenCallback::Create();
     const SevenZip::HRESULT result
-        = m_handler->Open(static_cast<SevenZip::IInStream *>(input.get()), &MaxCheckStartPosition, nullptr);
+        = m_handler->Open(static_cast<SevenZip::IInStream *>(input.get()), &MaxCheckStartPosition, callback.get());
+    if (result != SevenZip::Result::Ok && callback->PasswordWasAsked())
+        throw Exception(u"%1 的文件列表已加密（需要密码），无法解压"_s.arg(QFileInfo(aFileName).fileName()));
     if (result == SevenZip::Result::False)
         throw Exception(u"%1 不是有效的 7z 压缩文件"_s.arg(QFileInfo(aFileName).fileName()));
     OleCheck(result);
@@ -89,6 +93,22 @@ std::uint64_t T7zInArchive::ItemSize(std::uint32_t aIndex) const
 {
     const SevenZip::PROPVARIANT value = Property(aIndex, SevenZip::PropId::Size);
     return value.vt == SevenZip::VarType::UInt64 ? value.uhVal : 0;
+}
+
+bool T7zInArchive::BoolProperty(std::uint32_t aIndex, SevenZip::PROPID aPropId) const
+{
+    const SevenZip::PROPVARIANT value = Property(aIndex, aPropId);
+    return value.vt == SevenZip::VarType::Bool && value.boolVal != SevenZip::VariantFalse;
+}
+
+bool T7zInArchive::ItemIsDirectory(std::uint32_t aIndex) const
+{
+    return BoolProperty(aIndex, SevenZip::PropId::IsDir);
+}
+
+bool T7zInArchive::ItemIsEncrypted(std::uint32_t aIndex) const
+{
+    return BoolProperty(aIndex, SevenZip::PropId::Encrypted);
 }
 
 std::uint64_t T7zInArchive::ExtractItem(std::uint32_t aIndex, T7zExtractCallback::Sink aSink,

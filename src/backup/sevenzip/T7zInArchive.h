@@ -19,13 +19,16 @@ public:
     T7zInArchive(const QString &aLibraryFile, const SevenZip::GUID &aClassId);
     ~T7zInArchive() override;
 
-    // Throws an Exception when the file cannot be read, and "<file> is not
-    // a 7z archive" (in the user's words) when the handler does not take it.
+    // Throws an Exception when the file cannot be read, "<file> is not a 7z
+    // archive" (in the user's words) when the handler does not take it, and
+    // says so when its list of entries is encrypted.
     void OpenFile(const QString &aFileName);
 
     std::uint32_t NumberOfItems() const;
     QString ItemPath(std::uint32_t aIndex) const;
     std::uint64_t ItemSize(std::uint32_t aIndex) const;
+    bool ItemIsDirectory(std::uint32_t aIndex) const;
+    bool ItemIsEncrypted(std::uint32_t aIndex) const;
 
     // Decodes the entry into aSink piece by piece; aProgress sees bytes
     // done and their total and cancels with false. Throws an Exception
@@ -36,6 +39,7 @@ public:
 
 private:
     SevenZip::PROPVARIANT Property(std::uint32_t aIndex, SevenZip::PROPID aPropId) const;
+    bool BoolProperty(std::uint32_t aIndex, SevenZip::PROPID aPropId) const;
 
     ComPtr<SevenZip::IInArchive> m_handler;
     ComPtr<T7zStream> m_input;

@@ -1,0 +1,5 @@
+#include "ToolLifetime.h"
+
+void ToolLifetime::endWithParent(QProcess &)
+{
+}
