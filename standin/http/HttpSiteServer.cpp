@@ -3,11 +3,10 @@
 #include "HttpRequest.h"
 #include "HttpResponse.h"
 #include "HttpSite.h"
-#include "RequestGuard.h"
+#include "ResponseWriter.h"
 #include "ServiceClock.h"
 
 #include <QHttpServerRequest>
-#include <QHttpServerResponder>
 #include <QMetaEnum>
 #include <QTcpSocket>
 
@@ -46,27 +45,8 @@ bool HttpSiteServer::handleRequest(const QHttpServerRequest &request, QTcpSocket
     connect(socket, &QTcpSocket::readyRead, socket, [socket] { socket->readAll(); });
     socket->readAll();
     const HttpRequest ours = siteRequest(request);
-    HttpResponse response = m_site.respond(ours);
-    const auto status = static_cast<QHttpServerResponder::StatusCode>(response.status);
-    QHttpServerResponder responder = makeResponder(request, socket);
-    if (response.file && ours.method != "HEAD") {
-        QFile *file = response.file.release();
-        // The responder lets go of the file once its last piece is queued
-        // for sending.
-        connect(file, &QObject::destroyed, socket, [socket] { RequestGuard::closeWhenWritten(socket); });
-        // It names the file's length itself, and takes the other fields only
-        // as a braced list, so they are named here rather than by fields().
-        responder.write(file,
-                        {{"Date", HttpResponse::date(m_clock.now())},
-                         {"Content-Type", response.contentType},
-                         {"Connection", "close"}},
-                        status);
-        return true;
-    }
-    responder.writeStatusLine(status);
-    for (const auto &[name, value] : response.fields(m_clock.now()))
-        responder.writeHeader(name, value);
-    responder.writeBody(ours.method == "HEAD" ? QByteArray() : response.body);
-    RequestGuard::closeWhenWritten(socket);
+    // Qt's responder would queue a whole file for sending at once, however
+    // slowly the client reads, so the response is written here.
+    ResponseWriter::send(socket, m_site.respond(ours), m_clock.now(), ours.method != "HEAD");
     return true;
 }

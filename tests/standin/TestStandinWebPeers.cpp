@@ -1,0 +1,145 @@
+// The real service's web side under attack from 127.0.0.x while the shops
+// use it from 127.0.0.1: downloads that stop being read, connections that
+// say nothing, guessed passwords. The service must keep its memory and
+// serve the shops.
+#include "HttpTestClient.h"
+#include "ServiceProcess.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QTcpSocket>
+#include <QThread>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <memory>
+#include <thread>
+#include <vector>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// AddressSanitizer keeps freed memory in quarantine, so a sanitized
+// service's peak tells nothing of what it holds.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool MemoryTells = false;
+#elif defined(__has_feature)
+constexpr bool MemoryTells = !__has_feature(address_sanitizer);
+#else
+constexpr bool MemoryTells = true;
+#endif
+
+// A raw connection from a chosen loopback address (the whole of 127/8
+// reaches the service).
+class WebPeer
+{
+public:
+    WebPeer(int host, quint16 port)
+    {
+        m_socket.bind(QHostAddress(u"127.0.0.%1"_s.arg(host)), 0);
+        m_socket.connectToHost(QHostAddress::LocalHost, port);
+        m_socket.waitForConnected(5000);
+    }
+
+    bool connected() const { return m_socket.state() == QAbstractSocket::ConnectedState; }
+
+    void send(const QByteArray &bytes)
+    {
+        m_socket.write(bytes);
+        while (m_socket.bytesToWrite() > 0 && m_socket.waitForBytesWritten(1000)) { }
+    }
+
+    void get(const QByteArray &target) { send("GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"); }
+
+    // Everything until the service closes the connection.
+    HttpTestClient::Reply reply(int milliseconds = 30000)
+    {
+        QByteArray response;
+        QElapsedTimer clock;
+        clock.start();
+        while (connected() && clock.elapsed() < milliseconds) {
+            m_socket.waitForReadyRead(100);
+            response += m_socket.readAll();
+        }
+        return HttpTestClient::parse(response + m_socket.readAll());
+    }
+
+    // True once the service has closed or reset the connection.
+    bool closedWithin(int milliseconds)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (connected() && clock.elapsed() < milliseconds)
+            m_socket.waitForReadyRead(50);
+        return !connected();
+    }
+
+    QTcpSocket &socket() { return m_socket; }
+
+private:
+    QTcpSocket m_socket;
+};
+
+using WebPeers = std::vector<std::unique_ptr<WebPeer>>;
+
+QByteArray randomBytes(qsizetype size, quint32 seed)
+{
+    QByteArray bytes(size, '\0');
+    QRandomGenerator(seed).fillRange(reinterpret_cast<quint32 *>(bytes.data()), size / 4);
+    return bytes;
+}
+
+void writeDownload(const ServiceProcess &service, const QString &name, const QByteArray &content)
+{
+    QFile file(service.dataPath(u"down/"_s + name));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_EQ(file.write(content), content.size());
+}
+
+// Downloads whose clients stop reading cost the service no more than a
+// little buffer each: the file is read only as fast as the client takes
+// it. A client that reads slowly still gets the file whole.
+TEST(WebPeer, StalledDownloadsAreNotHeldInMemory)
+{
+    ServiceProcess service({}, ServiceProcess::Web::On);
+    const QByteArray large = randomBytes(28 * 1024 * 1024, 20261214);
+    writeDownload(service, u"large.bin"_s, large);
+    const std::int64_t before = service.peakResidentKiB();
+
+    WebPeers stalled;
+    for (int i = 0; i < 8; ++i) {
+        stalled.push_back(std::make_unique<WebPeer>(2, service.httpPort()));
+        stalled.back()->socket().setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, 16 * 1024);
+        stalled.back()->get("/down/large.bin");
+    }
+    WebPeer slow(1, service.httpPort());
+    slow.send("GET /down/large.bin HTTP/1.1\r\nHost: 127.0.0.1\r\nRange: bytes=0-99\r\n\r\n");
+    QThread::msleep(2000);
+    const std::int64_t grown = service.peakResidentKiB() - before;
+    if (MemoryTells) {
+        EXPECT_LT(grown, 32 * 1024) << "KiB grown for 8 stalled downloads of 28 MiB";
+    }
+    std::printf("8 stalled downloads of 28 MiB: the service grew by %lld KiB\n", static_cast<long long>(grown));
+
+    // A range is not served: the whole file comes, as ever.
+    const HttpTestClient::Reply reply = slow.reply();
+    EXPECT_EQ(reply.status, 200);
+    EXPECT_EQ(reply.fields.value("content-length"), QByteArray::number(large.size()));
+    EXPECT_EQ(reply.fields.value("content-type"), "application/octet-stream"_ba);
+    EXPECT_EQ(reply.fields.value("connection"), "close"_ba);
+    EXPECT_EQ(reply.body.size(), large.size());
+    EXPECT_TRUE(reply.body == large);
+    stalled.clear();
+    const HttpTestClient::Reply head = HttpTestClient::request(service.httpPort(), "HEAD", "/down/large.bin");
+    EXPECT_EQ(head.status, 200);
+    EXPECT_EQ(head.fields.value("content-length"), QByteArray::number(large.size()));
+    EXPECT_TRUE(head.body.isEmpty());
+}
+
+} // namespace
