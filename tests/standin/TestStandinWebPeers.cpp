@@ -102,6 +102,12 @@ void writeDownload(const ServiceProcess &service, const QString &name, const QBy
     ASSERT_EQ(file.write(content), content.size());
 }
 
+QString callerAddressOf(const HttpTestClient::Reply &reply)
+{
+    const qsizetype start = reply.body.indexOf("<body>") + 6;
+    return QString::fromUtf8(reply.body.mid(start, reply.body.indexOf("</body>") - start));
+}
+
 // Downloads whose clients stop reading cost the service no more than a
 // little buffer each: the file is read only as fast as the client takes
 // it. A client that reads slowly still gets the file whole.
@@ -140,6 +146,44 @@ TEST(WebPeer, StalledDownloadsAreNotHeldInMemory)
     EXPECT_EQ(head.status, 200);
     EXPECT_EQ(head.fields.value("content-length"), QByteArray::number(large.size()));
     EXPECT_TRUE(head.body.isEmpty());
+}
+
+// Silent connections from one address hold only a few places; the rest are
+// refused and logged, so that the shops are still served. When other
+// addresses fill the places too, a newcomer gets in by putting out the
+// oldest silent connection of the address that holds the most.
+TEST(WebPeer, OneAddressCannotHoldEveryPlace)
+{
+    ServiceProcess service({}, ServiceProcess::Web::On);
+    WebPeers silent;
+    for (int i = 0; i < 70; ++i)
+        silent.push_back(std::make_unique<WebPeer>(2, service.httpPort()));
+    int served = 0;
+    for (int i = 0; i < 5; ++i) {
+        const HttpTestClient::Reply reply = HttpTestClient::request(service.httpPort(), "GET", "/GetIP.asp");
+        served += reply.status == 200 && callerAddressOf(reply) == u"127.0.0.1"_s ? 1 : 0;
+    }
+    const auto refused
+        = std::count_if(silent.begin(), silent.end(), [](const auto &peer) { return peer->closedWithin(50); });
+    std::printf("one address with 70 silent connections: %d of 5 clients served, %d of its connections refused\n",
+                served, static_cast<int>(refused));
+    EXPECT_EQ(served, 5);
+    silent.clear();
+    QThread::msleep(500);
+
+    // Every place taken, by four addresses alike.
+    for (int host = 2; host < 6; ++host) {
+        for (int i = 0; i < 16; ++i)
+            silent.push_back(std::make_unique<WebPeer>(host, service.httpPort()));
+    }
+    // Time for the service to accept them all, in order.
+    QThread::msleep(500);
+    const HttpTestClient::Reply reply = HttpTestClient::request(service.httpPort(), "GET", "/GetIP.asp");
+    EXPECT_EQ(reply.status, 200);
+    EXPECT_EQ(callerAddressOf(reply), u"127.0.0.1"_s);
+    EXPECT_TRUE(silent.front()->closedWithin(3000)) << "the oldest silent connection is still open";
+    const QString log = service.stop();
+    EXPECT_TRUE(log.contains(u"too many web connections from 127.0.0.2; one refused"_s)) << log.toStdString();
 }
 
 } // namespace
