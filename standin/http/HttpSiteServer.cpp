@@ -1,5 +1,6 @@
 #include "HttpSiteServer.h"
 
+#include "ConnectionClosed.h"
 #include "HttpRequest.h"
 #include "HttpResponse.h"
 #include "HttpSite.h"
@@ -9,6 +10,10 @@
 #include <QHttpServerRequest>
 #include <QMetaEnum>
 #include <QTcpSocket>
+#include <QThread>
+
+#include <memory>
+#include <optional>
 
 namespace {
 
@@ -36,6 +41,15 @@ HttpSiteServer::HttpSiteServer(const HttpSite &site, const ServiceClock &clock)
 {
 }
 
+HttpSiteServer::~HttpSiteServer()
+{
+    const QList<QThread *> workers = findChildren<QThread *>(Qt::FindDirectChildrenOnly);
+    for (QThread *worker : workers)
+        worker->requestInterruption();
+    for (QThread *worker : workers)
+        worker->wait();
+}
+
 bool HttpSiteServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *socket)
 {
     // One request per connection. Whatever the client sends after it is
@@ -45,8 +59,35 @@ bool HttpSiteServer::handleRequest(const QHttpServerRequest &request, QTcpSocket
     connect(socket, &QTcpSocket::readyRead, socket, [socket] { socket->readAll(); });
     socket->readAll();
     const HttpRequest ours = siteRequest(request);
+    if (m_site.answersSlowly(ours)) {
+        answerAside(ours, socket);
+        return true;
+    }
     // Qt's responder would queue a whole file for sending at once, however
     // slowly the client reads, so the response is written here.
     ResponseWriter::send(socket, m_site.respond(ours), m_clock.now(), ours.method != "HEAD");
     return true;
+}
+
+void HttpSiteServer::answerAside(const HttpRequest &request, QTcpSocket *socket)
+{
+    auto answer = std::make_shared<std::optional<HttpResponse>>();
+    QThread *worker = QThread::create([this, request, answer] {
+        try {
+            *answer = m_site.respond(request);
+        } catch (const ConnectionClosed &) {
+            // Its connection is gone or the service stops: nobody to answer.
+        }
+    });
+    worker->setParent(this);
+    connect(worker, &QThread::finished, socket, [this, socket, answer, request] {
+        if (*answer)
+            ResponseWriter::send(socket, std::move(**answer), m_clock.now(), request.method != "HEAD");
+        else
+            socket->abort();
+    });
+    connect(worker, &QThread::finished, worker, &QObject::deleteLater);
+    // A client that hangs up frees the thread waiting for its turn.
+    connect(socket, &QObject::destroyed, worker, &QThread::requestInterruption);
+    worker->start();
 }

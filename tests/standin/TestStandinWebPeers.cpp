@@ -57,13 +57,14 @@ public:
 
     void get(const QByteArray &target) { send("GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"); }
 
-    // Everything until the service closes the connection.
-    HttpTestClient::Reply reply(int milliseconds = 30000)
+    // Everything until the service closes the connection, or until the
+    // time has passed or the test says stop.
+    HttpTestClient::Reply reply(int milliseconds = 30000, const std::atomic<bool> &stop = std::atomic<bool>{false})
     {
         QByteArray response;
         QElapsedTimer clock;
         clock.start();
-        while (connected() && clock.elapsed() < milliseconds) {
+        while (connected() && clock.elapsed() < milliseconds && !stop) {
             m_socket.waitForReadyRead(100);
             response += m_socket.readAll();
         }
@@ -184,6 +185,82 @@ TEST(WebPeer, OneAddressCannotHoldEveryPlace)
     EXPECT_TRUE(silent.front()->closedWithin(3000)) << "the oldest silent connection is still open";
     const QString log = service.stop();
     EXPECT_TRUE(log.contains(u"too many web connections from 127.0.0.2; one refused"_s)) << log.toStdString();
+}
+
+// Guessers at an account's password from two addresses, fifteen
+// connections each, as fast as the service answers: past a few attempts
+// each address's take turns at growing intervals, and the shop is served
+// meanwhile, its caller address at once.
+TEST(WebPeer, GuessingAddressPasswordsIsSlowedDown)
+{
+    ServiceProcess service({}, ServiceProcess::Web::On);
+    const quint16 port = service.httpPort();
+    const QByteArray shop = "/get.asp?ClientID=shop01&Password=secret";
+    ASSERT_EQ(
+        HttpTestClient::request(port, "GET", "/update.asp?ClientID=shop01&Password=secret&File=%3A%2Fdata.fdb").status,
+        200);
+    const auto callerAddressMs = [port] {
+        std::vector<qint64> times;
+        for (int i = 0; i < 5; ++i) {
+            QElapsedTimer clock;
+            clock.start();
+            EXPECT_EQ(callerAddressOf(HttpTestClient::request(port, "GET", "/GetIP.asp")), u"127.0.0.1"_s);
+            times.push_back(clock.elapsed());
+        }
+        std::sort(times.begin(), times.end());
+        return times;
+    };
+    const std::vector<qint64> quiet = callerAddressMs();
+
+    std::atomic<bool> stop{false};
+    std::atomic<int> attempts{0};
+    std::vector<std::thread> guessers;
+    for (int i = 0; i < 30; ++i) {
+        guessers.emplace_back([port, i, &stop, &attempts] {
+            for (int guess = 0; !stop; ++guess) {
+                WebPeer peer(2 + i % 2, port);
+                peer.get("/get.asp?ClientID=shop01&Password=guess" + QByteArray::number(i * 1000 + guess));
+                attempts += peer.reply(30000, stop).status == 200 ? 1 : 0;
+            }
+        });
+    }
+    QThread::msleep(1000);
+    const std::vector<qint64> attacked = callerAddressMs();
+    const HttpTestClient::Reply answer = HttpTestClient::request(port, "GET", shop);
+    EXPECT_TRUE(answer.body.contains("127.0.0.1:/data.fdb")) << answer.body.toStdString();
+    QThread::msleep(2000);
+    stop = true;
+    const int answered = attempts.load();
+    for (std::thread &guesser : guessers)
+        guesser.join();
+    // Unchecked, the thirty get through hundreds in these seconds; checked,
+    // each address gets a few free attempts and then a turn or two.
+    EXPECT_LE(answered, 30);
+    std::printf("GetIP.asp in ms, median/max: %lld/%lld quiet, %lld/%lld among 30 guessers; %d guesses answered\n",
+                static_cast<long long>(quiet[2]), static_cast<long long>(quiet.back()),
+                static_cast<long long>(attacked[2]), static_cast<long long>(attacked.back()), answered);
+}
+
+// A guess waiting for its turn holds up no one, not even its own address.
+TEST(WebPeer, AWaitingGuessHoldsUpNobody)
+{
+    ServiceProcess service({}, ServiceProcess::Web::On);
+    const quint16 port = service.httpPort();
+    // Past eight failures the next turn is seconds away.
+    for (int i = 0; i < 8; ++i) {
+        WebPeer guess(2, port);
+        guess.get("/get.asp?ClientID=shop01&Password=guess" + QByteArray::number(i));
+        ASSERT_EQ(guess.reply().status, 200);
+    }
+    WebPeer waiting(2, port);
+    waiting.get("/get.asp?ClientID=shop01&Password=guess8");
+    WebPeer caller(2, port);
+    caller.get("/GetIP.asp");
+    EXPECT_EQ(callerAddressOf(caller.reply()), u"127.0.0.2"_s);
+    waiting.socket().waitForReadyRead(0);
+    EXPECT_TRUE(waiting.connected() && waiting.socket().bytesAvailable() == 0)
+        << "the guess was answered before the caller's address";
+    EXPECT_EQ(waiting.reply().status, 200);
 }
 
 } // namespace
