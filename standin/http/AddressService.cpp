@@ -22,7 +22,7 @@ HttpResponse AddressService::lookUp(const HttpRequest &request) const
     if (!query)
         return HttpResponse::error(400);
     ServiceDatabase database(m_config.databasePath());
-    const std::optional<Account> found = account(database, *query);
+    const std::optional<Account> found = account(database, *query, request.peer);
     const std::optional<PublishedAddress> entry
         = found ? PublishedAddressStore(database).find(found->name) : std::nullopt;
     return HtmlPage::answer(entry ? entry->address + entry->file : QString());
@@ -40,7 +40,7 @@ HttpResponse AddressService::publish(const HttpRequest &request) const
         return HttpResponse::error(400);
     const QString file = query->value(u"File"_s);
     ServiceDatabase database(m_config.databasePath());
-    const std::optional<Account> found = account(database, *query);
+    const std::optional<Account> found = account(database, *query, request.peer);
     // A text no page could carry would break every later look-up.
     if (!found || !HtmlPage::canCarry(file))
         return HtmlPage::answer(u"0"_s);
@@ -56,14 +56,21 @@ QString AddressService::addressText(const QHostAddress &peer)
     return isIPv4 ? QHostAddress(ipv4).toString() : peer.toString();
 }
 
-std::optional<Account> AddressService::account(ServiceDatabase &database, const HttpQuery &query) const
+std::optional<Account> AddressService::account(ServiceDatabase &database, const HttpQuery &query,
+                                               const QHostAddress &peer) const
 {
     const QString name = query.value(u"ClientID"_s);
     std::optional<Account> found = AccountStore(database).find(name);
+    if (!found)
+        return std::nullopt;
+    const QHostAddress host(addressText(peer));
+    m_throttle->admit(found->name, host);
     // The digest is of the cipher text the client signs in with, formed
     // from the name as given, exactly as at sign-in.
-    if (!found
-        || !found->password.matches(Account::loginCipherText(name, query.value(u"Password"_s), m_config.cipherKey)))
+    const bool matches
+        = found->password.matches(Account::loginCipherText(name, query.value(u"Password"_s), m_config.cipherKey));
+    m_throttle->settle(found->name, host, matches);
+    if (!matches)
         return std::nullopt;
     return found;
 }

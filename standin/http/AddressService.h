@@ -3,9 +3,11 @@
 #include "HttpRequest.h"
 #include "HttpResponse.h"
 #include "ServiceConfig.h"
+#include "SignInThrottle.h"
 
 #include <QHostAddress>
 
+#include <memory>
 #include <optional>
 
 struct Account;
@@ -19,7 +21,10 @@ class ServiceDatabase;
 // machines look that up by account. Both take the account's name and its
 // plain password, checked against the stored sign-in digest. Every answer
 // is an HtmlPage with status 200, also when the account or password is
-// wrong, as the vendor's pages answer.
+// wrong, as the vendor's pages answer. Password checks are slowed down as
+// at sign-in (a SignInThrottle of the web side's own) and may wait long
+// for their turn, so lookUp and publish belong on a thread of their own;
+// any number of them may run at once.
 class AddressService
 {
 public:
@@ -38,9 +43,13 @@ public:
     static QString addressText(const QHostAddress &peer);
 
 private:
-    // The account when the query names it with its password.
-    std::optional<Account> account(ServiceDatabase &database, const HttpQuery &query) const;
+    // The account when the query names it with its password. Throws
+    // ConnectionClosed when the thread is interrupted while waiting its turn.
+    std::optional<Account> account(ServiceDatabase &database, const HttpQuery &query, const QHostAddress &peer) const;
 
     ServiceConfig m_config;
     const ServiceClock &m_clock;
+    // Shared by the threads checking passwords, so no part of the const
+    // look-up.
+    std::unique_ptr<SignInThrottle> m_throttle = std::make_unique<SignInThrottle>();
 };

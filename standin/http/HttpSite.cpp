@@ -7,14 +7,14 @@ HttpSite::HttpSite(const ServiceConfig &config, const ServiceClock &clock)
     , m_addresses(config, clock)
 {
     m_routes.push_back(
-        {"/down/", true, [this](const HttpRequest &, const QByteArray &rest) { return m_downloads.get(rest); }});
-    m_routes.push_back({"/get.asp", false, [this](const HttpRequest &request, const QByteArray &) {
+        {"/down/", true, false, [this](const HttpRequest &, const QByteArray &rest) { return m_downloads.get(rest); }});
+    m_routes.push_back({"/get.asp", false, true, [this](const HttpRequest &request, const QByteArray &) {
                             return m_addresses.lookUp(request);
                         }});
-    m_routes.push_back({"/GetIP.asp", false, [this](const HttpRequest &request, const QByteArray &) {
+    m_routes.push_back({"/GetIP.asp", false, false, [this](const HttpRequest &request, const QByteArray &) {
                             return m_addresses.callerAddress(request);
                         }});
-    m_routes.push_back({"/update.asp", false, [this](const HttpRequest &request, const QByteArray &) {
+    m_routes.push_back({"/update.asp", false, true, [this](const HttpRequest &request, const QByteArray &) {
                             return m_addresses.publish(request);
                         }});
 }
@@ -30,6 +30,12 @@ HttpResponse HttpSite::respond(const HttpRequest &request) const
         return refusal;
     }
     return found->handler(request, found->isPrefix ? request.path.mid(found->path.size()) : QByteArray());
+}
+
+bool HttpSite::answersSlowly(const HttpRequest &request) const
+{
+    const Route *found = route(request.path);
+    return found && found->checksPassword && (request.method == "GET" || request.method == "HEAD");
 }
 
 const HttpSite::Route *HttpSite::route(const QByteArray &path) const

@@ -13,8 +13,9 @@ struct ServiceConfig;
 
 // What the service's web side answers, by path: a table of routes, each an
 // exact path or a folder prefix with its handler. Paths compare without
-// regard to case, as on the vendor's Windows web server. Shared by all
-// connection threads, so handlers keep no state of their own.
+// regard to case, as on the vendor's Windows web server. Shared by the
+// web thread and the threads that check passwords, so handlers keep no
+// state of their own but the address service's thread-safe throttle.
 class HttpSite
 {
 public:
@@ -26,6 +27,10 @@ public:
     // The answer to a parsed request; HEAD is answered as GET, its body
     // left out by the connection.
     HttpResponse respond(const HttpRequest &request) const;
+    // Whether the answer may take long (a password is checked, with a slow
+    // hash, perhaps after waiting its turn), so that it must be made
+    // away from the thread that serves everyone.
+    bool answersSlowly(const HttpRequest &request) const;
 
 private:
     // rest: what follows a prefix route's path, or empty.
@@ -34,6 +39,7 @@ private:
     {
         QByteArray path;
         bool isPrefix;
+        bool checksPassword;
         Handler handler;
     };
 

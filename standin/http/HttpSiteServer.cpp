@@ -1,15 +1,19 @@
 #include "HttpSiteServer.h"
 
+#include "ConnectionClosed.h"
 #include "HttpRequest.h"
 #include "HttpResponse.h"
 #include "HttpSite.h"
-#include "RequestGuard.h"
+#include "ResponseWriter.h"
 #include "ServiceClock.h"
 
 #include <QHttpServerRequest>
-#include <QHttpServerResponder>
 #include <QMetaEnum>
 #include <QTcpSocket>
+#include <QThread>
+
+#include <memory>
+#include <optional>
 
 namespace {
 
@@ -37,6 +41,15 @@ HttpSiteServer::HttpSiteServer(const HttpSite &site, const ServiceClock &clock)
 {
 }
 
+HttpSiteServer::~HttpSiteServer()
+{
+    const QList<QThread *> workers = findChildren<QThread *>(Qt::FindDirectChildrenOnly);
+    for (QThread *worker : workers)
+        worker->requestInterruption();
+    for (QThread *worker : workers)
+        worker->wait();
+}
+
 bool HttpSiteServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *socket)
 {
     // One request per connection. Whatever the client sends after it is
@@ -46,27 +59,35 @@ bool HttpSiteServer::handleRequest(const QHttpServerRequest &request, QTcpSocket
     connect(socket, &QTcpSocket::readyRead, socket, [socket] { socket->readAll(); });
     socket->readAll();
     const HttpRequest ours = siteRequest(request);
-    HttpResponse response = m_site.respond(ours);
-    const auto status = static_cast<QHttpServerResponder::StatusCode>(response.status);
-    QHttpServerResponder responder = makeResponder(request, socket);
-    if (response.file && ours.method != "HEAD") {
-        QFile *file = response.file.release();
-        // The responder lets go of the file once its last piece is queued
-        // for sending.
-        connect(file, &QObject::destroyed, socket, [socket] { RequestGuard::closeWhenWritten(socket); });
-        // It names the file's length itself, and takes the other fields only
-        // as a braced list, so they are named here rather than by fields().
-        responder.write(file,
-                        {{"Date", HttpResponse::date(m_clock.now())},
-                         {"Content-Type", response.contentType},
-                         {"Connection", "close"}},
-                        status);
+    if (m_site.answersSlowly(ours)) {
+        answerAside(ours, socket);
         return true;
     }
-    responder.writeStatusLine(status);
-    for (const auto &[name, value] : response.fields(m_clock.now()))
-        responder.writeHeader(name, value);
-    responder.writeBody(ours.method == "HEAD" ? QByteArray() : response.body);
-    RequestGuard::closeWhenWritten(socket);
+    // Qt's responder would queue a whole file for sending at once, however
+    // slowly the client reads, so the response is written here.
+    ResponseWriter::send(socket, m_site.respond(ours), m_clock.now(), ours.method != "HEAD");
     return true;
+}
+
+void HttpSiteServer::answerAside(const HttpRequest &request, QTcpSocket *socket)
+{
+    auto answer = std::make_shared<std::optional<HttpResponse>>();
+    QThread *worker = QThread::create([this, request, answer] {
+        try {
+            *answer = m_site.respond(request);
+        } catch (const ConnectionClosed &) {
+            // Its connection is gone or the service stops: nobody to answer.
+        }
+    });
+    worker->setParent(this);
+    connect(worker, &QThread::finished, socket, [this, socket, answer, request] {
+        if (*answer)
+            ResponseWriter::send(socket, std::move(**answer), m_clock.now(), request.method != "HEAD");
+        else
+            socket->abort();
+    });
+    connect(worker, &QThread::finished, worker, &QObject::deleteLater);
+    // A client that hangs up frees the thread waiting for its turn.
+    connect(socket, &QObject::destroyed, worker, &QThread::requestInterruption);
+    worker->start();
 }

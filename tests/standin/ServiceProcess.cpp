@@ -18,17 +18,29 @@ QString program()
 
 } // namespace
 
-ServiceProcess::ServiceProcess(const QString &serviceIni)
+ServiceProcess::ServiceProcess(const QString &serviceIni, Web web)
 {
     if (!serviceIni.isEmpty())
         m_directory.writeUtf8(u"data/service.ini"_s, serviceIni);
     addAccount(QString::fromLatin1(AccountName), QString::fromLatin1(AccountPassword));
-    m_process.start(program(), {u"--data"_s, dataPath(), u"--listen"_s, u"127.0.0.1:0"_s});
+    QStringList arguments{u"--data"_s, dataPath(), u"--listen"_s, u"127.0.0.1:0"_s};
+    if (web == Web::On)
+        arguments << u"--http"_s << u"127.0.0.1:0"_s;
+    m_process.start(program(), arguments);
     EXPECT_TRUE(m_process.waitForReadyRead(10000));
     const QString line = QString::fromUtf8(m_process.readLine());
     const QRegularExpressionMatch match = QRegularExpression(u"^listening on 127\\.0\\.0\\.1:(\\d+),"_s).match(line);
     EXPECT_TRUE(match.hasMatch()) << line.toStdString();
     m_port = static_cast<quint16>(match.captured(1).toUInt());
+    if (web == Web::Off)
+        return;
+    if (!m_process.canReadLine()) {
+        EXPECT_TRUE(m_process.waitForReadyRead(10000));
+    }
+    const QString second = QString::fromUtf8(m_process.readLine());
+    const QRegularExpressionMatch http = QRegularExpression(u"^serving http on 127\\.0\\.0\\.1:(\\d+)"_s).match(second);
+    EXPECT_TRUE(http.hasMatch()) << second.toStdString();
+    m_httpPort = static_cast<quint16>(http.captured(1).toUInt());
 }
 
 ServiceProcess::~ServiceProcess()

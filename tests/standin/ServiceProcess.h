@@ -14,14 +14,22 @@
 class ServiceProcess
 {
 public:
+    enum class Web {
+        Off,
+        // Also serves the web side (--http) on a free port of 127.0.0.1.
+        On,
+    };
+
     // serviceIni is written to the data directory's service.ini first.
-    explicit ServiceProcess(const QString &serviceIni = {});
+    explicit ServiceProcess(const QString &serviceIni = {}, Web web = Web::Off);
     ~ServiceProcess();
 
     // Another account (limit 50 MB) beside shop01, as support staff add it.
     void addAccount(const QString &name, const QString &password);
 
     quint16 port() const { return m_port; }
+    // The web side's port; 0 without it.
+    quint16 httpPort() const { return m_httpPort; }
     QString dataPath(const QString &name = {}) const;
     // The login's cipher text as the client sends it to CheckUser.
     static QString cipherText(const QString &account, const QString &password);
@@ -38,4 +46,5 @@ private:
     HostDirectory m_directory;
     QProcess m_process;
     quint16 m_port = 0;
+    quint16 m_httpPort = 0;
 };

@@ -224,9 +224,11 @@ TEST_F(StandinHttp, StalledClientsBlockNobody)
     EXPECT_EQ(HttpTestClient::parse(partial.readAll()).status, 408);
 }
 
-// However a connection ends, it frees its place; when silent clients fill
-// every place, one more is turned away at once, and new clients get in
-// again as soon as the silent ones time out.
+// However a connection ends, it frees its place. When silent clients
+// from several addresses fill every place, one more from such an address
+// is turned away at once, a client from elsewhere takes the place of the
+// oldest silent one, and new clients get in again as soon as the silent
+// ones time out.
 TEST_F(StandinHttp, KeepsAtMostItsConnectionLimitAndFreesEveryPlace)
 {
     start(2000ms);
@@ -235,16 +237,27 @@ TEST_F(StandinHttp, KeepsAtMostItsConnectionLimitAndFreesEveryPlace)
         EXPECT_EQ(HttpTestClient::exchange(port(), "GARBAGE\r\n\r\n").status, 400);
     }
 
+    const auto connectFrom = [this](int host) {
+        auto socket = std::make_unique<QTcpSocket>();
+        socket->bind(QHostAddress(u"127.0.0.%1"_s.arg(host)), 0);
+        socket->connectToHost(u"127.0.0.1"_s, port());
+        EXPECT_TRUE(socket->waitForConnected(10000));
+        return socket;
+    };
     std::vector<std::unique_ptr<QTcpSocket>> silent;
-    for (int i = 0; i < HttpGate::MaxConnections; ++i) {
-        silent.push_back(std::make_unique<QTcpSocket>());
-        silent.back()->connectToHost(u"127.0.0.1"_s, port());
-        ASSERT_TRUE(silent.back()->waitForConnected(10000));
-    }
+    for (int i = 0; i < HttpGate::MaxConnections; ++i)
+        silent.push_back(connectFrom(2 + i / HttpGate::MaxPerAddress));
     QElapsedTimer elapsed;
     elapsed.start();
-    EXPECT_EQ(HttpTestClient::request(port(), "GET", "/down/setup.exe").status, 0);
+    const std::unique_ptr<QTcpSocket> extra = connectFrom(2);
+    extra->write("GET /down/setup.exe HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+    while (extra->state() == QAbstractSocket::ConnectedState && elapsed.elapsed() < 10000)
+        extra->waitForReadyRead(100);
     EXPECT_LT(elapsed.elapsed(), 1500) << "the extra client waited for a place instead of being turned away";
+    EXPECT_EQ(extra->readAll(), QByteArray());
+    EXPECT_EQ(HttpTestClient::request(port(), "GET", "/down/setup.exe").status, 200);
+    silent.front()->waitForReadyRead(3000);
+    EXPECT_NE(silent.front()->state(), QAbstractSocket::ConnectedState) << "the oldest silent client kept its place";
 
     while (elapsed.elapsed() < 10000 && silent.back()->state() == QAbstractSocket::ConnectedState)
         silent.back()->waitForReadyRead(100);
