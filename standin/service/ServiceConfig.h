@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <chrono>
+#include <cstdint>
 
 // Everything a service instance keeps lies under one data directory, so a
 // test or a demo owns a whole service by owning a directory. service.ini
@@ -17,6 +18,11 @@ struct ServiceConfig
     QString cipherKey;
     // How long a connection may take to sign in ([Limits] SignInDeadline, ms).
     std::chrono::milliseconds signInDeadline{30000};
+    // Signed-in connections one account may hold ([Limits]
+    // ConnectionsPerAccount) and one address ([Limits]
+    // SignedInPerAddress); past either the oldest are closed.
+    int connectionsPerAccount = 8;
+    int signedInPerAddress = 64;
 
     QString databasePath() const;
     QString archiveDirectory() const;
