@@ -62,8 +62,12 @@ ServiceConfig ServiceConfig::load(const QString &dataDirectory)
         if (read > 0)
             value = static_cast<std::remove_reference_t<decltype(value)>>(read * unit);
     };
+    positive(u"UploadFloorRate"_s, config.uploadFloorRate, 1);
     positive(u"ConnectionsPerAccount"_s, config.connectionsPerAccount, 1);
     positive(u"SignedInPerAddress"_s, config.signedInPerAddress, 1);
+    const int grace = ini.readInteger(u"Limits"_s, u"UploadGrace"_s, -1);
+    if (grace >= 0)
+        config.uploadGrace = std::chrono::milliseconds(grace);
     refuseAnEmptiedDatabase(config);
     return config;
 }

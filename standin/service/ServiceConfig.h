@@ -18,6 +18,11 @@ struct ServiceConfig
     QString cipherKey;
     // How long a connection may take to sign in ([Limits] SignInDeadline, ms).
     std::chrono::milliseconds signInDeadline{30000};
+    // An upload's stream must arrive at this many bytes a second at least
+    // ([Limits] UploadFloorRate), with this much time besides ([Limits]
+    // UploadGrace, ms); past that it is cut off.
+    std::int64_t uploadFloorRate = 16 * 1024;
+    std::chrono::milliseconds uploadGrace{60000};
     // Signed-in connections one account may hold ([Limits]
     // ConnectionsPerAccount) and one address ([Limits]
     // SignedInPerAddress); past either the oldest are closed.

@@ -11,6 +11,7 @@
 #include "ShopSession.h"
 #include "UploadDelta.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTcpSocket>
@@ -450,6 +451,51 @@ TEST(HostilePeer, SignedInConnectionsCannotLockTheOtherShopsOut)
         EXPECT_EQ(served, (others + c.accounts).size()) << c.name;
         EXPECT_LE(held, c.kept) << c.name;
     }
+}
+
+// An upload whose bytes trickle in is cut off once the time its length
+// allows at the floor rate has passed, and its partial file goes with it.
+TEST(HostilePeer, ATricklingUploadIsCutOff)
+{
+    ServiceProcess service(u"[Limits]\nUploadFloorRate=65536\nUploadGrace=1000\n"_s);
+    ScriptedClient client(service.port());
+    client.open();
+    const std::int64_t checkUser = client.prepare(u"TClientRule.CheckUser"_s);
+    ASSERT_TRUE(ScriptedClient::resultRow(client.execute(checkUser, checkUserRow(u"secret"_s))).endsWith('\x60'));
+    const std::int64_t handle = client.prepare(u"TUpdateRule.UpdateFile"_s);
+    // About 2 s allowed: 1 s of grace and 64 KiB at 64 KiB/s.
+    const QByteArray stream
+        = DbxVariant::fromByteArray(UploadDelta(u"shop01"_s, u"slow.7z"_s, archiveBytes(64 * 1024, 5)).packet());
+    client.send(uploadExecute(handle, stream));
+    // The partial file has no name: it is held open until stored or dropped.
+    const auto partialFiles = [&service] {
+        return service.openFilesUnder(service.dataPath(u"archives/shop01"_s))
+            + QDir(service.dataPath(u"archives/shop01"_s)).entryList(QDir::Files | QDir::Hidden).size();
+    };
+
+    QElapsedTimer clock;
+    clock.start();
+    bool cutOff = false;
+    qsizetype partialWhileAlive = 0;
+    for (int chunk = 0; chunk < 60 && !cutOff; ++chunk) {
+        try {
+            if (!client.readRaw().startsWith("{\"more_blob\""))
+                break;
+            partialWhileAlive = partialFiles();
+            QThread::msleep(250);
+            client.send(DbxJsonWriter::chunk(QByteArray(16, 'z'), false));
+        } catch (const Exception &) {
+            cutOff = true;
+        }
+    }
+    const qint64 alive = clock.elapsed();
+    QThread::msleep(200);
+    std::printf("a trickling upload stayed alive %lld ms (%s); partial files: %lld while alive, %lld after\n",
+                static_cast<long long>(alive), cutOff ? "cut off" : "still served",
+                static_cast<long long>(partialWhileAlive), static_cast<long long>(partialFiles()));
+    EXPECT_TRUE(cutOff);
+    EXPECT_EQ(partialFiles(), 0);
+    EXPECT_EQ(ShopSession::upload(service.port(), u"after.7z"_s, archiveBytes(100'000, 6)), Stored);
 }
 
 // The password digests, the published addresses and the archives are
