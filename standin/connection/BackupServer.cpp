@@ -7,7 +7,7 @@
 #include <utility>
 
 BackupServer::BackupServer(ServiceConfig config, std::shared_ptr<const ServiceClock> clock)
-    : m_context{std::move(config), std::move(clock), {}, {}}
+    : m_context{std::move(config), std::move(clock), {}, {}, {}}
 {
 }
 

@@ -63,6 +63,7 @@ ServiceConfig ServiceConfig::load(const QString &dataDirectory)
             value = static_cast<std::remove_reference_t<decltype(value)>>(read * unit);
     };
     positive(u"UploadFloorRate"_s, config.uploadFloorRate, 1);
+    positive(u"FreeSpaceMargin"_s, config.freeSpaceMargin, 1024 * 1024);
     positive(u"ConnectionsPerAccount"_s, config.connectionsPerAccount, 1);
     positive(u"SignedInPerAddress"_s, config.signedInPerAddress, 1);
     const int grace = ini.readInteger(u"Limits"_s, u"UploadGrace"_s, -1);

@@ -23,6 +23,9 @@ struct ServiceConfig
     // UploadGrace, ms); past that it is cut off.
     std::int64_t uploadFloorRate = 16 * 1024;
     std::chrono::milliseconds uploadGrace{60000};
+    // Room an upload must leave free on the archives' disk ([Limits]
+    // FreeSpaceMargin, MiB), for the database and the system.
+    std::int64_t freeSpaceMargin = 64LL * 1024 * 1024;
     // Signed-in connections one account may hold ([Limits]
     // ConnectionsPerAccount) and one address ([Limits]
     // SignedInPerAddress); past either the oldest are closed.
