@@ -9,6 +9,7 @@
 #include <QTcpSocket>
 
 #include <algorithm>
+#include <map>
 #include <utility>
 
 using namespace Qt::StringLiterals;
@@ -54,6 +55,7 @@ void AcceptThread::run()
         for (const qintptr descriptor : listener.takeAccepted())
             accept(descriptor);
         reapFinished();
+        closeBeyondShares();
     }
     listener.close();
     stopConnections();
@@ -104,6 +106,48 @@ void AcceptThread::reapFinished()
 {
     std::erase_if(m_connections,
                   [](const Connection &connection) { return connection.thread->wait(QDeadlineTimer(0)); });
+}
+
+void AcceptThread::closeBeyondShares()
+{
+    const auto account = [](const Connection &c) { return c.standing->account(); };
+    const auto address = [](const Connection &c) { return c.peer.toString(); };
+    if (m_limits.perAccount > 0)
+        closeBeyond(m_limits.perAccount, account, u"account"_s);
+    if (m_limits.establishedPerAddress > 0)
+        closeBeyond(m_limits.establishedPerAddress, address, u"address"_s);
+}
+
+// The newest connection of a share is never closed: it is the shop that
+// has just signed in. Of the others the oldest idle go first, then, if
+// the share is still too large, the oldest busy ones.
+void AcceptThread::closeBeyond(int limit, const std::function<QString(const Connection &)> &shareOf,
+                               const QString &what)
+{
+    std::map<QString, std::vector<Connection *>> shares;
+    for (Connection &connection : m_connections) {
+        if (!connection.standing->established || connection.thread->isInterruptionRequested())
+            continue;
+        const QString share = shareOf(connection);
+        if (!share.isEmpty())
+            shares[share].push_back(&connection);
+    }
+    for (auto &[share, connections] : shares) {
+        const std::ptrdiff_t excess = std::ssize(connections) - limit;
+        if (excess <= 0)
+            continue;
+        connections.pop_back();
+        std::stable_partition(connections.begin(), connections.end(),
+                              [](const Connection *c) { return c->standing->idle.load(); });
+        for (std::ptrdiff_t i = 0; i < excess; ++i) {
+            Connection &closed = *connections[static_cast<std::size_t>(i)];
+            closed.thread->requestInterruption();
+            ServiceLog::line(u"the "_s + what + u' ' + ServiceLog::escaped(share) + u" holds more than "_s
+                             + QString::number(limit) + u" signed-in connections: its oldest"_s
+                             + (closed.standing->idle ? u" idle"_s : u""_s) + u" one, from "_s + closed.peer.toString()
+                             + u", is closed"_s);
+        }
+    }
 }
 
 void AcceptThread::stopConnections()

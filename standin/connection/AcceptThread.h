@@ -20,7 +20,9 @@
 // shown who they are, so that idle peers from one place cannot lock the
 // shops out (shops behind one address, once signed in, do not count);
 // and where the listener makes room, a full house puts out its oldest
-// such peer, so that a new one always gets in.
+// such peer, so that a new one always gets in. Signed in, one account or
+// one address keeps no more than its share either: a newer connection
+// puts out its oldest idle one.
 class AcceptThread final : public QThread
 {
 public:
@@ -38,6 +40,11 @@ public:
         // Put out the oldest connection not yet established when full,
         // instead of refusing the new one.
         bool makeRoom;
+        // Established connections of one account, and from one address;
+        // past either, the oldest beyond it are closed, idle ones first,
+        // so that the newest always stays. 0: no limit.
+        int perAccount = 0;
+        int establishedPerAddress = 0;
     };
 
     AcceptThread(const QHostAddress &address, quint16 port, Limits limits, ConnectionStarter startConnection);
@@ -63,6 +70,8 @@ private:
     void accept(qintptr descriptor);
     bool admit(const QHostAddress &peer);
     void reapFinished();
+    void closeBeyondShares();
+    void closeBeyond(int limit, const std::function<QString(const Connection &)> &shareOf, const QString &what);
     void stopConnections();
 
     QHostAddress m_address;

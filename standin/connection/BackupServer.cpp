@@ -7,7 +7,7 @@
 #include <utility>
 
 BackupServer::BackupServer(ServiceConfig config, std::shared_ptr<const ServiceClock> clock)
-    : m_context{std::move(config), std::move(clock), {}, {}}
+    : m_context{std::move(config), std::move(clock), {}, {}, {}}
 {
 }
 
@@ -24,7 +24,12 @@ void BackupServer::start(const QHostAddress &address, quint16 port)
         const ServiceDatabase database(m_context.config.databasePath());
     }
     auto thread = std::make_unique<AcceptThread>(
-        address, port, AcceptThread::Limits{.total = 128, .perAddress = 32, .makeRoom = true},
+        address, port,
+        AcceptThread::Limits{.total = 128,
+                             .perAddress = 32,
+                             .makeRoom = true,
+                             .perAccount = m_context.config.connectionsPerAccount,
+                             .establishedPerAddress = m_context.config.signedInPerAddress},
         [this](qintptr descriptor, std::shared_ptr<ConnectionStanding> standing) {
             return std::make_unique<SessionThread>(m_context, descriptor, std::move(standing));
         });

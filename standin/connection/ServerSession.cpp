@@ -65,7 +65,10 @@ void ServerSession::run()
         handshake();
         while (true) {
             noteSignIn();
-            if (!serve(DbxJsonReader(m_socket).readMessage()))
+            m_standing.idle = true;
+            const DbxJson message = DbxJsonReader(m_socket).readMessage();
+            m_standing.idle = false;
+            if (!serve(message))
                 break;
         }
     } catch (const ConnectionClosed &) {
@@ -98,6 +101,7 @@ void ServerSession::noteSignIn()
         m_standing.established = true;
         m_socket.setDeadline(QDeadlineTimer(QDeadlineTimer::Forever), {});
     }
+    m_standing.setAccount(m_state.signedInAccount);
     m_socket.startMessage(m_standing.established ? std::numeric_limits<std::int64_t>::max() : MaxMessageBeforeSignIn);
 }
 

@@ -1,3 +1,4 @@
+#include "ConnectionClosed.h"
 #include "DatabaseMetaData.h"
 #include "DbxJsonReader.h"
 #include "DbxJsonWriter.h"
@@ -7,6 +8,10 @@
 #include "IncomingPacket.h"
 #include "ServerMethod.h"
 #include "ServerSession.h"
+#include "ServiceContext.h"
+#include "ServiceLog.h"
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -172,15 +177,35 @@ MethodValue ServerSession::receivePacket(const ServerMethod &method, int ordinal
                                          bool inParts)
 {
     IncomingPacket packet(firstSegment, inParts, MaxStreamLength, [this, ordinal] { return pullChunk(ordinal); });
+    // The idle limit restarts with every byte; a deadline from the length
+    // the packet announces does not, so a stream trickled in a byte now
+    // and then cannot hold the connection, its thread and its partial file.
+    const std::int64_t floorRate = std::max<std::int64_t>(1, m_context.config.uploadFloorRate);
+    const QDeadlineTimer uploadDeadline(
+        m_context.config.uploadGrace
+        + std::chrono::milliseconds(packet.size() / floorRate * 1000 + packet.size() % floorRate * 1000 / floorRate));
+    const QDeadlineTimer before = m_socket.deadline();
+    const QString beforeReason = m_socket.deadlineReason();
+    if (uploadDeadline < before)
+        m_socket.setDeadline(uploadDeadline, u"the stream came too slowly"_s);
     MethodValue value;
     try {
         value = method.receivePacket(MethodScope{m_context, m_database, m_state}, packet);
     } catch (const DbxProtocolError &) {
         throw;
     } catch (const Exception &refusal) {
+        m_socket.setDeadline(before, beforeReason);
         throw StreamRefused(refusal.message());
+    } catch (const ConnectionClosed &) {
+        if (uploadDeadline.hasExpired()) {
+            ServiceLog::line(m_socket.peer() + u": a stream of "_s + QString::number(packet.size())
+                             + u" bytes came slower than "_s + QString::number(floorRate)
+                             + u" bytes a second; connection closed"_s);
+        }
+        throw;
     }
     packet.finish();
+    m_socket.setDeadline(before, beforeReason);
     return value;
 }
 

@@ -35,6 +35,9 @@ void ServerSocket::write(const QByteArray &bytes)
     stalled.start();
     while (m_socket.bytesToWrite() > 0) {
         checkStopping();
+        // A peer that reads slowly must not outlast it either.
+        if (m_deadline.hasExpired())
+            throw ConnectionClosed(m_deadlineReason);
         const qint64 before = m_socket.bytesToWrite();
         if (!m_socket.waitForBytesWritten(static_cast<int>(WaitSlice.count()))
             && m_socket.state() != QAbstractSocket::ConnectedState)

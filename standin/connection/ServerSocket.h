@@ -11,8 +11,8 @@
 // The service's end of one client connection: a blocking socket in the
 // session's own thread, read as a DataSnap message stream. Waits are cut
 // into short slices so that the service can stop its sessions; a peer
-// that closes, falls silent for too long, or a stopping service throws
-// ConnectionClosed.
+// that closes, falls silent for too long, misses the deadline while
+// sending or reading, or a stopping service throws ConnectionClosed.
 class ServerSocket final : public DbxInput
 {
 public:
@@ -26,6 +26,8 @@ public:
     // Reading past the deadline throws ConnectionClosed, however busy the
     // peer is; QDeadlineTimer::Forever lifts it.
     void setDeadline(QDeadlineTimer deadline, QString reason);
+    QDeadlineTimer deadline() const { return m_deadline; }
+    QString deadlineReason() const { return m_deadlineReason; }
     void close();
     // "host:port" of the client, for the log.
     QString peer() const;

@@ -98,6 +98,7 @@ ReceivedUpload ReceivedUpload::fromDelta(const DataPacket &delta, std::optional<
         if (!row.value(required))
             throw Exception(Malformed + u"缺少字段 "_s + QLatin1StringView(required));
     }
-    return {row.text("F_USERNAME"), row.text("F_CLIENTPATH"), row.currency("F_FILESIZE"), std::move(file),
-            row.text("F_FILENAME"), row.text("F_TYPE"),       row.text("F_IP"),           row.text("F_REMARK")};
+    return {row.text("F_USERNAME"), row.text("F_CLIENTPATH"), row.currency("F_FILESIZE"),
+            std::move(file),        row.text("F_FILENAME"),   row.text("F_TYPE"),
+            row.text("F_IP"),       row.text("F_REMARK"),     {}};
 }

@@ -1,11 +1,13 @@
 #pragma once
 
 #include "ArchiveStore.h"
+#include "UploadAdmissions.h"
 
 #include <QString>
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class DataPacketInput;
@@ -27,6 +29,8 @@ struct ReceivedUpload
     QString type;
     QString ip;
     QString remark;
+    // Counts the upload as running until it is stored or given up.
+    std::shared_ptr<UploadAdmissions::Ticket> admission;
 
     std::int64_t fileBytes() const { return file ? file->size() : 0; }
 

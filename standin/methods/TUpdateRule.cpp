@@ -62,11 +62,25 @@ bool TUpdateRule::UpdateFile(const QByteArray &aFileData)
     return UpdateFile(upload);
 }
 
+// Everything that could refuse the upload at its end and can be known at
+// its start is checked here, before its stream is pulled: its day, its
+// room on disk. From here it counts as running.
 ReceivedUpload TUpdateRule::receive(DataPacketInput &packet)
 {
     const Account account = admit(packet.size());
     const ArchiveStore archives(m_scope.context.config.archiveDirectory());
-    return ReceivedUpload::read(packet, [&] { return archives.receive(account.name); });
+    const QDate today = m_scope.context.clock->now().date();
+    std::shared_ptr<UploadAdmissions::Ticket> admission = m_scope.context.uploads.admit(
+        {account.name, packet.size(), DailyUploads, m_scope.context.config.freeSpaceMargin,
+         [&] { return UploadLog(m_scope.database).countOn(account.name, today).total; },
+         [&] { return archives.freeBytes(); }});
+    ReceivedUpload upload = ReceivedUpload::read(packet, [&] {
+        IncomingArchive archive = archives.receive(account.name);
+        archive.countInto(admission->written());
+        return archive;
+    });
+    upload.admission = std::move(admission);
+    return upload;
 }
 
 Account TUpdateRule::admit(std::int64_t packetBytes)
@@ -95,7 +109,7 @@ void TUpdateRule::checkQuota(const Account &account, const ReceivedUpload &uploa
 {
     const QDate today = m_scope.context.clock->now().date();
     if (UploadLog(m_scope.database).countOn(account.name, today).total >= DailyUploads)
-        throw Exception(u"今天已上传"_s + QString::number(DailyUploads) + u"次，不能再上传"_s);
+        throw Exception(UploadAdmissions::dayFull(DailyUploads));
     if (exceedsLimit(upload.fileBytes(), account.limitSize))
         throw Exception(tooLarge(account));
 }

@@ -7,6 +7,8 @@
 #include <QDir>
 #include <QFile>
 
+#include <type_traits>
+
 using namespace Qt::StringLiterals;
 
 QString ServiceConfig::databasePath() const
@@ -54,6 +56,19 @@ ServiceConfig ServiceConfig::load(const QString &dataDirectory)
     const int deadline = ini.readInteger(u"Limits"_s, u"SignInDeadline"_s, 0);
     if (deadline > 0)
         config.signInDeadline = std::chrono::milliseconds(deadline);
+    // A value that is missing, zero or negative keeps the default.
+    const auto positive = [&ini](const QString &key, auto &value, std::int64_t unit) {
+        const int read = ini.readInteger(u"Limits"_s, key, 0);
+        if (read > 0)
+            value = static_cast<std::remove_reference_t<decltype(value)>>(read * unit);
+    };
+    positive(u"UploadFloorRate"_s, config.uploadFloorRate, 1);
+    positive(u"FreeSpaceMargin"_s, config.freeSpaceMargin, 1024 * 1024);
+    positive(u"ConnectionsPerAccount"_s, config.connectionsPerAccount, 1);
+    positive(u"SignedInPerAddress"_s, config.signedInPerAddress, 1);
+    const int grace = ini.readInteger(u"Limits"_s, u"UploadGrace"_s, -1);
+    if (grace >= 0)
+        config.uploadGrace = std::chrono::milliseconds(grace);
     refuseAnEmptiedDatabase(config);
     return config;
 }

@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <chrono>
+#include <cstdint>
 
 // Everything a service instance keeps lies under one data directory, so a
 // test or a demo owns a whole service by owning a directory. service.ini
@@ -17,6 +18,19 @@ struct ServiceConfig
     QString cipherKey;
     // How long a connection may take to sign in ([Limits] SignInDeadline, ms).
     std::chrono::milliseconds signInDeadline{30000};
+    // An upload's stream must arrive at this many bytes a second at least
+    // ([Limits] UploadFloorRate), with this much time besides ([Limits]
+    // UploadGrace, ms); past that it is cut off.
+    std::int64_t uploadFloorRate = 16 * 1024;
+    std::chrono::milliseconds uploadGrace{60000};
+    // Room an upload must leave free on the archives' disk ([Limits]
+    // FreeSpaceMargin, MiB), for the database and the system.
+    std::int64_t freeSpaceMargin = 64LL * 1024 * 1024;
+    // Signed-in connections one account may hold ([Limits]
+    // ConnectionsPerAccount) and one address ([Limits]
+    // SignedInPerAddress); past either the oldest are closed.
+    int connectionsPerAccount = 8;
+    int signedInPerAddress = 64;
 
     QString databasePath() const;
     QString archiveDirectory() const;

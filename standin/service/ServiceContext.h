@@ -3,6 +3,7 @@
 #include "ServiceClock.h"
 #include "ServiceConfig.h"
 #include "SignInThrottle.h"
+#include "UploadAdmissions.h"
 
 #include <QMutex>
 
@@ -17,4 +18,5 @@ struct ServiceContext
     // that two connections cannot both take the day's last upload.
     QMutex uploadLock;
     SignInThrottle signInThrottle;
+    UploadAdmissions uploads;
 };

@@ -7,6 +7,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
+#include <QStorageInfo>
 #include <QTemporaryFile>
 
 #include <utility>
@@ -69,6 +70,8 @@ void IncomingArchive::write(QByteArrayView piece)
     if (m_file->write(piece.constData(), piece.size()) != piece.size())
         throw Exception(u"保存文件失败："_s + m_file->errorString());
     m_size += piece.size();
+    if (m_counter)
+        *m_counter += piece.size();
 }
 
 QString IncomingArchive::commit(const QString &fileName)
@@ -132,6 +135,14 @@ QString ArchiveStore::exportTo(const QString &account, const QString &fileName, 
         throw Exception(u"Cannot write "_s + target + u": "_s + copy.errorString());
     copy.setAutoRemove(false);
     return target;
+}
+
+std::int64_t ArchiveStore::freeBytes() const
+{
+    if (!PrivateFiles::makeDirectory(m_root))
+        return -1;
+    const QStorageInfo disk(m_root);
+    return disk.isValid() && disk.isReady() ? disk.bytesAvailable() : -1;
 }
 
 void ArchiveStore::remove(const QString &storedPath) const

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 
@@ -21,6 +22,8 @@ public:
 
     // Throws Exception (a Chinese text) when the disk refuses the bytes.
     void write(QByteArrayView piece);
+    // Adds what write puts on disk to counter too, for others to read.
+    void countInto(std::shared_ptr<std::atomic<std::int64_t>> counter) { m_counter = std::move(counter); }
     std::int64_t size() const { return m_size; }
     // Syncs the file, renames it to fileName, never over an existing
     // archive, and syncs the folder. Returns the stored path.
@@ -30,6 +33,7 @@ private:
     std::unique_ptr<QTemporaryFile> m_file;
     QString m_directory;
     std::int64_t m_size = 0;
+    std::shared_ptr<std::atomic<std::int64_t>> m_counter;
 };
 
 // The stored archives: ROOT/<account>/<file name>. A name from the wire is
@@ -53,6 +57,8 @@ public:
     // archive. Returns the stored path. Throws Exception (a Chinese text)
     // and leaves nothing behind when any step fails.
     QString store(const QString &account, const QString &fileName, const QByteArray &bytes) const;
+    // Bytes free to the service on the archives' disk; -1 when unknown.
+    std::int64_t freeBytes() const;
     // Takes back a stored archive whose upload failed afterwards.
     void remove(const QString &storedPath) const;
     // Copies a stored archive into directory under its own name, never

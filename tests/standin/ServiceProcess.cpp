@@ -2,6 +2,7 @@
 
 #include "Account.h"
 
+#include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 
@@ -81,6 +82,16 @@ std::int64_t ServiceProcess::peakResidentKiB() const
             return line.mid(field.size()).trimmed().split(' ').front().toLongLong();
     }
     return -1;
+}
+
+int ServiceProcess::openFilesUnder(const QString &directory) const
+{
+    const QString prefix = QDir(directory).absolutePath() + u'/';
+    const QDir descriptors(u"/proc/%1/fd"_s.arg(m_process.processId()));
+    int open = 0;
+    for (const QString &descriptor : descriptors.entryList(QDir::System | QDir::Files | QDir::NoDotAndDotDot))
+        open += QFile::symLinkTarget(descriptors.filePath(descriptor)).startsWith(prefix) ? 1 : 0;
+    return open;
 }
 
 QString ServiceProcess::stop()

@@ -36,6 +36,9 @@ public:
 
     // From /proc: the peak of the resident set so far, in KiB.
     std::int64_t peakResidentKiB() const;
+    // From /proc: how many files the service holds open under the
+    // directory, unnamed temporary files among them.
+    int openFilesUnder(const QString &directory) const;
     // Ends the service and returns what it wrote on standard error.
     QString stop();
 

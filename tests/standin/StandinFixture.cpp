@@ -11,7 +11,7 @@ const QDateTime StandinFixture::Now(QDate(2026, 12, 11), QTime(21, 6, 16));
 
 StandinFixture::StandinFixture()
     : clock(std::make_shared<FixedClock>(Now))
-    , context{ServiceConfig::load(directory.path()), clock, {}, {}}
+    , context{ServiceConfig::load(directory.path()), clock, {}, {}, {}}
 {
 }
 

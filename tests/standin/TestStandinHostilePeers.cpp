@@ -5,11 +5,13 @@
 #include "DbxJsonWriter.h"
 #include "DbxRow.h"
 #include "DbxVariant.h"
+#include "Exception.h"
 #include "ScriptedClient.h"
 #include "ServiceProcess.h"
 #include "ShopSession.h"
 #include "UploadDelta.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTcpSocket>
@@ -76,6 +78,28 @@ public:
             m_socket.readAll();
         }
         return m_socket.state() != QAbstractSocket::ConnectedState;
+    }
+
+    // What arrives until it holds needle, the service closes, or 5 s pass.
+    QByteArray readUntil(const QByteArray &needle)
+    {
+        QByteArray got;
+        QElapsedTimer clock;
+        clock.start();
+        while (!got.contains(needle) && clock.elapsed() < 5000) {
+            if (m_socket.bytesAvailable() == 0 && !m_socket.waitForReadyRead(100) && !connected())
+                break;
+            got += m_socket.readAll();
+        }
+        return got;
+    }
+
+    // Looks whether the service has closed the connection, without waiting.
+    bool stillOpen()
+    {
+        m_socket.waitForReadyRead(0);
+        m_socket.readAll();
+        return connected();
     }
 
 private:
@@ -159,6 +183,26 @@ void uploadWithoutSignIn(Peer &peer)
     peer.send(uploadExecute(0, hugeStream()));
     for (int chunk = 0; chunk < 8; ++chunk)
         peer.send(DbxJsonWriter::chunk(QByteArray(1024 * 1024, 'z'), false));
+}
+
+// Signs a raw peer in as the account; true when CheckUser said yes.
+bool signIn(Peer &peer, const QString &account)
+{
+    peer.send(Handshake);
+    peer.readUntil(QByteArray(1, '\x06'));
+    peer.send(PublicConnect);
+    peer.readUntil("]}");
+    peer.send(ScriptedClient::request(
+        "prepare", {DbxJson(-1), DbxJson(false), DbxJson("DataSnap.ServerMethod"), DbxJson("TClientRule.CheckUser")}));
+    const QByteArray prepared = peer.readUntil("]}]}");
+    const qsizetype at = prepared.indexOf("\"handle\":[") + 10;
+    const std::int64_t handle = prepared.mid(at, prepared.indexOf(']', at) - at).toLongLong();
+    const QByteArray row = checkUserRow(u"secret"_s, account);
+    peer.send(
+        ScriptedClient::request("execute",
+                                {DbxJson(DbxJson::Object{{u"handle"_s, DbxJson(DbxJson::Array{DbxJson(handle)})}}),
+                                 DbxJson(DbxJson::Object{{u"data"_s, DbxJson(DbxJson::Data{row.size(), row})}})}));
+    return peer.readUntil("]}]}").endsWith("\x60]}]}");
 }
 
 // Connected and silent.
@@ -351,6 +395,107 @@ TEST(HostilePeer, GuessingPasswordsIsSlowedDown)
     // Unchecked, the sixteen get through dozens in these four seconds.
     EXPECT_LE(attempts.load(), 12);
     std::printf("the shop signed in in %lld ms among %d guesses\n", static_cast<long long>(shopMs), attempts.load());
+}
+
+// One host signs in again and again, as if to keep the house: each
+// account and each address keeps a few connections, the oldest idle ones
+// are closed for the new, and every other shop is served as ever.
+TEST(HostilePeer, SignedInConnectionsCannotLockTheOtherShopsOut)
+{
+    struct Case
+    {
+        const char *name;
+        QString serviceIni;
+        QStringList accounts; // signed in to by turns
+        int signIns;
+        int kept;
+    };
+    for (const Case &c : {Case{"one account", {}, {u"shop01"_s}, 140, 8},
+                          Case{"three accounts from one address",
+                               u"[Limits]\nSignedInPerAddress=6\n"_s,
+                               {u"shop05"_s, u"shop06"_s, u"shop07"_s},
+                               12,
+                               6}}) {
+        ServiceProcess service(c.serviceIni);
+        const QStringList others{u"shop02"_s, u"shop03"_s, u"shop04"_s};
+        for (const QString &account : others + c.accounts) {
+            if (account != u"shop01"_s)
+                service.addAccount(account, u"secret"_s);
+        }
+        Peers peers;
+        int signedIn = 0;
+        for (int i = 0; i < c.signIns; ++i) {
+            peers.push_back(std::make_unique<Peer>(2, service.port()));
+            const QString &account = c.accounts[i % c.accounts.size()];
+            signedIn += peers.back()->connected() && signIn(*peers.back(), account) ? 1 : 0;
+        }
+        QThread::msleep(500);
+        int held = 0;
+        for (const auto &peer : peers)
+            held += peer->stillOpen() ? 1 : 0;
+
+        int served = 0;
+        for (const QString &account : others + c.accounts) {
+            try {
+                ScriptedClient shop(service.port());
+                shop.open();
+                const std::int64_t checkUser = shop.prepare(u"TClientRule.CheckUser"_s);
+                if (ScriptedClient::resultRow(shop.execute(checkUser, checkUserRow(u"secret"_s, account)))
+                        .endsWith('\x60'))
+                    ++served;
+            } catch (const Exception &) {
+            }
+        }
+        std::printf("%s: %d of %d sign-ins from one host, %d connections held; %d of %d shops served beside it\n",
+                    c.name, signedIn, c.signIns, held, served, static_cast<int>((others + c.accounts).size()));
+        EXPECT_EQ(served, (others + c.accounts).size()) << c.name;
+        EXPECT_LE(held, c.kept) << c.name;
+    }
+}
+
+// An upload whose bytes trickle in is cut off once the time its length
+// allows at the floor rate has passed, and its partial file goes with it.
+TEST(HostilePeer, ATricklingUploadIsCutOff)
+{
+    ServiceProcess service(u"[Limits]\nUploadFloorRate=65536\nUploadGrace=1000\n"_s);
+    ScriptedClient client(service.port());
+    client.open();
+    const std::int64_t checkUser = client.prepare(u"TClientRule.CheckUser"_s);
+    ASSERT_TRUE(ScriptedClient::resultRow(client.execute(checkUser, checkUserRow(u"secret"_s))).endsWith('\x60'));
+    const std::int64_t handle = client.prepare(u"TUpdateRule.UpdateFile"_s);
+    // About 2 s allowed: 1 s of grace and 64 KiB at 64 KiB/s.
+    const QByteArray stream
+        = DbxVariant::fromByteArray(UploadDelta(u"shop01"_s, u"slow.7z"_s, archiveBytes(64 * 1024, 5)).packet());
+    client.send(uploadExecute(handle, stream));
+    // The partial file has no name: it is held open until stored or dropped.
+    const auto partialFiles = [&service] {
+        return service.openFilesUnder(service.dataPath(u"archives/shop01"_s))
+            + QDir(service.dataPath(u"archives/shop01"_s)).entryList(QDir::Files | QDir::Hidden).size();
+    };
+
+    QElapsedTimer clock;
+    clock.start();
+    bool cutOff = false;
+    qsizetype partialWhileAlive = 0;
+    for (int chunk = 0; chunk < 60 && !cutOff; ++chunk) {
+        try {
+            if (!client.readRaw().startsWith("{\"more_blob\""))
+                break;
+            partialWhileAlive = partialFiles();
+            QThread::msleep(250);
+            client.send(DbxJsonWriter::chunk(QByteArray(16, 'z'), false));
+        } catch (const Exception &) {
+            cutOff = true;
+        }
+    }
+    const qint64 alive = clock.elapsed();
+    QThread::msleep(200);
+    std::printf("a trickling upload stayed alive %lld ms (%s); partial files: %lld while alive, %lld after\n",
+                static_cast<long long>(alive), cutOff ? "cut off" : "still served",
+                static_cast<long long>(partialWhileAlive), static_cast<long long>(partialFiles()));
+    EXPECT_TRUE(cutOff);
+    EXPECT_EQ(partialFiles(), 0);
+    EXPECT_EQ(ShopSession::upload(service.port(), u"after.7z"_s, archiveBytes(100'000, 6)), Stored);
 }
 
 // The password digests, the published addresses and the archives are
