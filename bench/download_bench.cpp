@@ -8,6 +8,7 @@
 //   download_bench [megabytes] [stalled clients]   (default: 28 64)
 
 #include "ProcessMemory.h"
+#include "RandomFile.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -28,17 +29,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-void writeRandomFile(const QString &path, qint64 size)
-{
-    QFile file(path);
-    file.open(QIODevice::WriteOnly);
-    QByteArray block(1 << 20, '\0');
-    for (qint64 written = 0; written < size; written += block.size()) {
-        QRandomGenerator::global()->fillRange(reinterpret_cast<quint32 *>(block.data()), block.size() / 4);
-        file.write(block.constData(), std::min<qint64>(block.size(), size - written));
-    }
-}
 
 std::unique_ptr<QTcpSocket> requestDownload(quint16 port)
 {

@@ -11,6 +11,7 @@
 #include "DbxConnection.h"
 #include "Exception.h"
 #include "ProcessMemory.h"
+#include "RandomFile.h"
 #include "ServiceAddress.h"
 #include "StreamSource.h"
 #include "TAppInfo.h"
@@ -66,17 +67,6 @@ Options parse(const QStringList &arguments)
     if (!sizes.isEmpty())
         options.sizes = sizes;
     return options;
-}
-
-void writeRandomFile(const QString &path, qint64 size)
-{
-    QFile file(path);
-    file.open(QIODevice::WriteOnly);
-    QByteArray block(1 << 20, '\0');
-    for (qint64 written = 0; written < size; written += block.size()) {
-        QRandomGenerator::global()->fillRange(reinterpret_cast<quint32 *>(block.data()), block.size() / 4);
-        file.write(block.constData(), std::min<qint64>(block.size(), size - written));
-    }
 }
 
 QByteArray sha256Of(const QString &path)

@@ -34,6 +34,15 @@ public:
     // The login's cipher text as the client sends it to CheckUser.
     static QString cipherText(const QString &account, const QString &password);
 
+    // AddressSanitizer keeps freed memory in quarantine, so a sanitized
+    // service's peak tells nothing of what it holds.
+#if defined(__SANITIZE_ADDRESS__)
+    static constexpr bool MemoryTells = false;
+#elif defined(__has_feature)
+    static constexpr bool MemoryTells = !__has_feature(address_sanitizer);
+#else
+    static constexpr bool MemoryTells = true;
+#endif
     // From /proc: the peak of the resident set so far, in KiB.
     std::int64_t peakResidentKiB() const;
     // From /proc: how many files the service holds open under the

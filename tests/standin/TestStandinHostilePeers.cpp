@@ -6,6 +6,7 @@
 #include "DbxRow.h"
 #include "DbxVariant.h"
 #include "Exception.h"
+#include "LoopbackPeer.h"
 #include "ScriptedClient.h"
 #include "ServiceProcess.h"
 #include "ShopSession.h"
@@ -36,84 +37,14 @@ const QByteArray PublicConnect
                               {DbxJson(DbxJson::Object{{u"User_Name"_s, DbxJson("C3E19F0D62B7A854")},
                                                        {u"Password"_s, DbxJson("5C03F1A2E9B84D76C21E0F9A3B7D6E58")}})});
 
-// A raw connection from a chosen loopback address (the whole of 127/8
-// reaches the service), so that one test can play several hosts.
-class Peer
-{
-public:
-    Peer(int host, quint16 port)
-    {
-        m_socket.bind(QHostAddress(u"127.0.0.%1"_s.arg(host)), 0);
-        m_socket.connectToHost(QHostAddress::LocalHost, port);
-        m_socket.waitForConnected(5000);
-    }
-
-    bool connected() const { return m_socket.state() == QAbstractSocket::ConnectedState; }
-
-    void send(const QByteArray &bytes)
-    {
-        if (!connected())
-            return;
-        m_socket.write(bytes);
-        while (m_socket.bytesToWrite() > 0 && m_socket.waitForBytesWritten(1000)) { }
-    }
-
-    // What has arrived within the time, without waiting for more once something has.
-    QByteArray read(int milliseconds = 5000)
-    {
-        if (m_socket.bytesAvailable() == 0)
-            m_socket.waitForReadyRead(milliseconds);
-        return m_socket.readAll();
-    }
-
-    // True once the service has closed or reset the connection.
-    bool closedWithin(int milliseconds)
-    {
-        QElapsedTimer clock;
-        clock.start();
-        while (clock.elapsed() < milliseconds) {
-            if (m_socket.state() != QAbstractSocket::ConnectedState)
-                return true;
-            m_socket.waitForReadyRead(100);
-            m_socket.readAll();
-        }
-        return m_socket.state() != QAbstractSocket::ConnectedState;
-    }
-
-    // What arrives until it holds needle, the service closes, or 5 s pass.
-    QByteArray readUntil(const QByteArray &needle)
-    {
-        QByteArray got;
-        QElapsedTimer clock;
-        clock.start();
-        while (!got.contains(needle) && clock.elapsed() < 5000) {
-            if (m_socket.bytesAvailable() == 0 && !m_socket.waitForReadyRead(100) && !connected())
-                break;
-            got += m_socket.readAll();
-        }
-        return got;
-    }
-
-    // Looks whether the service has closed the connection, without waiting.
-    bool stillOpen()
-    {
-        m_socket.waitForReadyRead(0);
-        m_socket.readAll();
-        return connected();
-    }
-
-private:
-    QTcpSocket m_socket;
-};
-
-using Peers = std::vector<std::unique_ptr<Peer>>;
+using Peers = std::vector<std::unique_ptr<LoopbackPeer>>;
 
 Peers connectPeers(quint16 port, int hosts, int perHost)
 {
     Peers peers;
     for (int host = 0; host < hosts; ++host) {
         for (int i = 0; i < perHost; ++i)
-            peers.push_back(std::make_unique<Peer>(2 + host, port));
+            peers.push_back(std::make_unique<LoopbackPeer>(2 + host, port));
     }
     return peers;
 }
@@ -124,23 +55,13 @@ using ShopSession::uploadExecute;
 
 const QString Stored = ShopSession::storedReply();
 
-// AddressSanitizer keeps freed memory in quarantine, so a sanitized
-// service's peak tells nothing of what it holds.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool MemoryTells = false;
-#elif defined(__has_feature)
-constexpr bool MemoryTells = !__has_feature(address_sanitizer);
-#else
-constexpr bool MemoryTells = true;
-#endif
-
 struct HostilePeer
 {
     const char *name;
     int hosts;
     int perHost;
     // What each peer does once connected; it must not take long.
-    std::function<void(Peer &)> act;
+    std::function<void(LoopbackPeer &)> act;
 };
 
 void PrintTo(const HostilePeer &c, std::ostream *out)
@@ -149,14 +70,14 @@ void PrintTo(const HostilePeer &c, std::ostream *out)
 }
 
 // The start of a data block that would take 16 MiB, and 4 MiB of it.
-void dataBlockBeforeConnect(Peer &peer)
+void dataBlockBeforeConnect(LoopbackPeer &peer)
 {
     peer.send(Handshake);
     peer.read(1000);
     peer.send("{\"method\":\"connect\",\"params\":[{\"data\":[16777216," + QByteArray(4 * 1024 * 1024, 'x'));
 }
 
-void prepareUpload(Peer &peer)
+void prepareUpload(LoopbackPeer &peer)
 {
     peer.send(Handshake);
     peer.read(1000);
@@ -177,7 +98,7 @@ QByteArray hugeStream()
 
 // The public credentials, then an upload of 512 MiB without a sign-in,
 // its chunks pushed as if they had been asked for.
-void uploadWithoutSignIn(Peer &peer)
+void uploadWithoutSignIn(LoopbackPeer &peer)
 {
     prepareUpload(peer);
     peer.send(uploadExecute(0, hugeStream()));
@@ -186,7 +107,7 @@ void uploadWithoutSignIn(Peer &peer)
 }
 
 // Signs a raw peer in as the account; true when CheckUser said yes.
-bool signIn(Peer &peer, const QString &account)
+bool signIn(LoopbackPeer &peer, const QString &account)
 {
     peer.send(Handshake);
     peer.readUntil(QByteArray(1, '\x06'));
@@ -206,7 +127,7 @@ bool signIn(Peer &peer, const QString &account)
 }
 
 // Connected and silent.
-void idle(Peer &)
+void idle(LoopbackPeer &)
 {
 }
 
@@ -230,7 +151,7 @@ TEST_P(HostilePeers, CostLittleAndLeaveTheShopsServed)
     const QByteArray archive = archiveBytes(3 * 1024 * 1024, 2);
     EXPECT_EQ(ShopSession::upload(service.port(), u"during.7z"_s, archive), Stored) << "the shop was not served";
 
-    if (MemoryTells) {
+    if (ServiceProcess::MemoryTells) {
         EXPECT_LT(service.peakResidentKiB() - before, 32 * 1024) << "KiB grown under the attack";
     }
     QFile stored(service.dataPath(u"archives/shop01/during.7z"_s));
@@ -293,8 +214,8 @@ TEST(HostilePeer, PutOutWhenTheyDoNotSignInInTime)
     const std::int64_t checkUser = shop.prepare(u"TClientRule.CheckUser"_s);
     ASSERT_TRUE(ScriptedClient::resultRow(shop.execute(checkUser, checkUserRow(u"secret"_s))).endsWith('\x60'));
 
-    Peer silent(2, service.port());
-    Peer trickling(3, service.port());
+    LoopbackPeer silent(2, service.port());
+    LoopbackPeer trickling(3, service.port());
     trickling.send(Handshake);
     QElapsedTimer clock;
     clock.start();
@@ -355,7 +276,7 @@ TEST(HostilePeer, GuessingPasswordsIsSlowedDown)
     std::vector<std::thread> guessers;
     for (int i = 0; i < 16; ++i) {
         guessers.emplace_back([&service, &stop, &attempts] {
-            Peer peer(2, service.port());
+            LoopbackPeer peer(2, service.port());
             peer.send(Handshake);
             peer.read(1000);
             peer.send(PublicConnect);
@@ -425,7 +346,7 @@ TEST(HostilePeer, SignedInConnectionsCannotLockTheOtherShopsOut)
         Peers peers;
         int signedIn = 0;
         for (int i = 0; i < c.signIns; ++i) {
-            peers.push_back(std::make_unique<Peer>(2, service.port()));
+            peers.push_back(std::make_unique<LoopbackPeer>(2, service.port()));
             const QString &account = c.accounts[i % c.accounts.size()];
             signedIn += peers.back()->connected() && signIn(*peers.back(), account) ? 1 : 0;
         }

@@ -3,6 +3,7 @@
 // say nothing, guessed passwords. The service must keep its memory and
 // serve the shops.
 #include "HttpTestClient.h"
+#include "LoopbackPeer.h"
 #include "ServiceProcess.h"
 
 #include <QElapsedTimer>
@@ -25,35 +26,11 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// AddressSanitizer keeps freed memory in quarantine, so a sanitized
-// service's peak tells nothing of what it holds.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool MemoryTells = false;
-#elif defined(__has_feature)
-constexpr bool MemoryTells = !__has_feature(address_sanitizer);
-#else
-constexpr bool MemoryTells = true;
-#endif
-
-// A raw connection from a chosen loopback address (the whole of 127/8
-// reaches the service).
-class WebPeer
+// A loopback peer that speaks HTTP.
+class WebPeer : public LoopbackPeer
 {
 public:
-    WebPeer(int host, quint16 port)
-    {
-        m_socket.bind(QHostAddress(u"127.0.0.%1"_s.arg(host)), 0);
-        m_socket.connectToHost(QHostAddress::LocalHost, port);
-        m_socket.waitForConnected(5000);
-    }
-
-    bool connected() const { return m_socket.state() == QAbstractSocket::ConnectedState; }
-
-    void send(const QByteArray &bytes)
-    {
-        m_socket.write(bytes);
-        while (m_socket.bytesToWrite() > 0 && m_socket.waitForBytesWritten(1000)) { }
-    }
+    using LoopbackPeer::LoopbackPeer;
 
     void get(const QByteArray &target) { send("GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"); }
 
@@ -65,26 +42,11 @@ public:
         QElapsedTimer clock;
         clock.start();
         while (connected() && clock.elapsed() < milliseconds && !stop) {
-            m_socket.waitForReadyRead(100);
-            response += m_socket.readAll();
+            socket().waitForReadyRead(100);
+            response += socket().readAll();
         }
-        return HttpTestClient::parse(response + m_socket.readAll());
+        return HttpTestClient::parse(response + socket().readAll());
     }
-
-    // True once the service has closed or reset the connection.
-    bool closedWithin(int milliseconds)
-    {
-        QElapsedTimer clock;
-        clock.start();
-        while (connected() && clock.elapsed() < milliseconds)
-            m_socket.waitForReadyRead(50);
-        return !connected();
-    }
-
-    QTcpSocket &socket() { return m_socket; }
-
-private:
-    QTcpSocket m_socket;
 };
 
 using WebPeers = std::vector<std::unique_ptr<WebPeer>>;
@@ -129,7 +91,7 @@ TEST(WebPeer, StalledDownloadsAreNotHeldInMemory)
     slow.send("GET /down/large.bin HTTP/1.1\r\nHost: 127.0.0.1\r\nRange: bytes=0-99\r\n\r\n");
     QThread::msleep(2000);
     const std::int64_t grown = service.peakResidentKiB() - before;
-    if (MemoryTells) {
+    if (ServiceProcess::MemoryTells) {
         EXPECT_LT(grown, 32 * 1024) << "KiB grown for 8 stalled downloads of 28 MiB";
     }
     std::printf("8 stalled downloads of 28 MiB: the service grew by %lld KiB\n", static_cast<long long>(grown));
