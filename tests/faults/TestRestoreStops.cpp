@@ -19,7 +19,10 @@
 #include <unistd.h>
 
 #include <memory>
+#include <ostream>
 #include <stdexcept>
+#include <string>
+#include <tuple>
 
 using namespace Qt::StringLiterals;
 
@@ -125,17 +128,34 @@ protected:
     static inline QString archive;
 };
 
-struct Stop
+struct Stage
 {
     const char *name;
-    QString stage; // the line after which the signal comes
-    int signal;
+    QString line; // the line after which the signal comes
+};
+
+struct Signal
+{
+    const char *name;
+    int number;
     bool toTheGroup; // Ctrl-C at a terminal signals every process of the job
 };
 
-void PrintTo(const Stop &stop, std::ostream *out)
+void PrintTo(const Stage &stage, std::ostream *out)
 {
-    *out << stop.name;
+    *out << stage.name;
+}
+
+void PrintTo(const Signal &signal, std::ostream *out)
+{
+    *out << signal.name;
+}
+
+using Stop = std::tuple<Stage, Signal>;
+
+std::string stopName(const ::testing::TestParamInfo<Stop> &info)
+{
+    return std::string(std::get<Signal>(info.param).name) + "_during_" + std::get<Stage>(info.param).name;
 }
 
 class StoppedRestore : public RestoreStops, public ::testing::WithParamInterface<Stop>
@@ -146,13 +166,15 @@ class StoppedRestore : public RestoreStops, public ::testing::WithParamInterface
 // made included, and says it was stopped.
 TEST_P(StoppedRestore, EndsItsToolsAndLeavesNothing)
 {
-    const Stop &c = GetParam();
-    const QString parent = host->dir.filePath(u"Restored-"_s + QString::fromLatin1(c.name));
+    const auto &[stage, signal] = GetParam();
+    const QString parent = host->dir.filePath(
+        u"Restored-%1-%2"_s.arg(QString::fromLatin1(stage.name), QString::fromLatin1(signal.name)));
     const QString folder = parent + u"/SHOP"_s;
     const auto tool = startRestore(folder);
-    QString said = waitForLine(*tool, c.stage);
-    ASSERT_TRUE(said.contains(c.stage)) << said.toStdString();
-    ::kill(c.toTheGroup ? -static_cast<pid_t>(tool->processId()) : static_cast<pid_t>(tool->processId()), c.signal);
+    QString said = waitForLine(*tool, stage.line);
+    ASSERT_TRUE(said.contains(stage.line)) << said.toStdString();
+    const auto pid = static_cast<pid_t>(tool->processId());
+    ::kill(signal.toTheGroup ? -pid : pid, signal.number);
     ASSERT_TRUE(tool->waitForFinished(60'000));
     said += QString::fromUtf8(tool->readAllStandardError());
 
@@ -163,13 +185,14 @@ TEST_P(StoppedRestore, EndsItsToolsAndLeavesNothing)
     EXPECT_TRUE(said.contains(u"恢复已中断"_s)) << said.toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, StoppedRestore,
-                         ::testing::Values(Stop{"interrupt_while_extracting", u"正在解压"_s, SIGINT, false},
-                                           Stop{"terminate_during_gbak", u"正在用 gbak 恢复数据库"_s, SIGTERM, false},
-                                           Stop{"ctrl_c_during_gbak", u"正在用 gbak 恢复数据库"_s, SIGINT, true},
-                                           Stop{"hangup_during_gbak", u"正在用 gbak 恢复数据库"_s, SIGHUP, false},
-                                           Stop{"quit_during_gfix", u"正在用 gfix 检验数据库"_s, SIGQUIT, false},
-                                           Stop{"terminate_during_gfix", u"正在用 gfix 检验数据库"_s, SIGTERM, true}));
+INSTANTIATE_TEST_SUITE_P(
+    EachStageEachSignal, StoppedRestore,
+    ::testing::Combine(::testing::Values(Stage{"extracting", u"正在解压"_s}, Stage{"gbak", u"正在用 gbak 恢复数据库"_s},
+                                         Stage{"gfix", u"正在用 gfix 检验数据库"_s}),
+                       ::testing::Values(Signal{"interrupt", SIGINT, false}, Signal{"terminate", SIGTERM, false},
+                                         Signal{"hangup", SIGHUP, false}, Signal{"quit", SIGQUIT, false},
+                                         Signal{"ctrl_c", SIGINT, true})),
+    stopName);
 
 // SIGKILL cannot be caught: gbak ends with its parent all the same, and
 // what was left is removed by the next restore into that folder, which
