@@ -48,7 +48,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const QString Standin = QStringLiteral(ZLKW_STANDIN_BINARY);
-const QString SevenZipLibrary = u"/usr/lib/p7zip/7z.so"_s;
+const QString SevenZipLibrary = QStringLiteral(ZLKW_SYSTEM_7Z_LIBRARY);
 
 class QuietView final : public UploadJobView
 {

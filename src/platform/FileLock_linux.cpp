@@ -8,20 +8,9 @@
 
 #include <cerrno>
 #include <cstring>
-#include <utility>
 
 // flock belongs to the open file: O_CLOEXEC keeps a program started
 // meanwhile (a restarted client, a Firebird tool) from holding it on.
-
-FileLock::FileLock(QString path)
-    : m_path(std::move(path))
-{
-}
-
-FileLock::~FileLock()
-{
-    unlock();
-}
 
 FileLock::Outcome FileLock::tryLock()
 {

@@ -4,8 +4,6 @@
 
 #include <windows.h>
 
-#include <utility>
-
 // LockFileEx on a handle of our own: the lock belongs to that handle, and
 // Windows lets go of it when the handle closes, also when the process dies.
 // The handle is not inheritable, so programs started meanwhile (a restarted
@@ -19,16 +17,6 @@ HANDLE handleOf(std::intptr_t value)
 }
 
 } // namespace
-
-FileLock::FileLock(QString path)
-    : m_path(std::move(path))
-{
-}
-
-FileLock::~FileLock()
-{
-    unlock();
-}
 
 FileLock::Outcome FileLock::tryLock()
 {

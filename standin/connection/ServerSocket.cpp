@@ -51,7 +51,7 @@ void ServerSocket::write(const QByteArray &bytes)
 
 void ServerSocket::startMessage(std::int64_t limit)
 {
-    m_messageStart = m_position;
+    m_messageStart = position();
     m_messageLimit = limit;
 }
 
@@ -63,7 +63,7 @@ void ServerSocket::setDeadline(QDeadlineTimer deadline, QString reason)
 
 void ServerSocket::spend(std::int64_t count) const
 {
-    if (count > m_messageLimit - (m_position - m_messageStart))
+    if (count > m_messageLimit - (position() - m_messageStart))
         throw DbxProtocolError(u"A message of more than "_s + QString::number(m_messageLimit) + u" bytes"_s);
 }
 
@@ -77,39 +77,7 @@ QString ServerSocket::peer() const
     return m_socket.peerAddress().toString() + u':' + QString::number(m_socket.peerPort());
 }
 
-char ServerSocket::peek()
-{
-    if (m_bufferPosition >= m_buffer.size())
-        fill();
-    return m_buffer[m_bufferPosition];
-}
-
-char ServerSocket::next()
-{
-    spend(1);
-    const char c = peek();
-    ++m_bufferPosition;
-    ++m_position;
-    return c;
-}
-
-QByteArray ServerSocket::take(std::int64_t count)
-{
-    spend(count);
-    QByteArray out;
-    out.reserve(count);
-    while (out.size() < count) {
-        if (m_bufferPosition >= m_buffer.size())
-            fill();
-        const qsizetype piece = std::min<qsizetype>(count - out.size(), m_buffer.size() - m_bufferPosition);
-        out.append(m_buffer.constData() + m_bufferPosition, piece);
-        m_bufferPosition += piece;
-        m_position += piece;
-    }
-    return out;
-}
-
-void ServerSocket::fill()
+QByteArray ServerSocket::nextPiece()
 {
     QElapsedTimer idle;
     idle.start();
@@ -127,8 +95,7 @@ void ServerSocket::fill()
             throw ConnectionClosed(u"the client stayed silent too long"_s);
         m_socket.waitForReadyRead(static_cast<int>(WaitSlice.count()));
     }
-    m_buffer = m_socket.read(ReadChunk);
-    m_bufferPosition = 0;
+    return m_socket.read(ReadChunk);
 }
 
 void ServerSocket::checkStopping() const

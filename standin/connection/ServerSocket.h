@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DbxInput.h"
+#include "DbxStreamInput.h"
 
 #include <QDeadlineTimer>
 #include <QTcpSocket>
@@ -13,7 +13,7 @@
 // into short slices so that the service can stop its sessions; a peer
 // that closes, falls silent for too long, misses the deadline while
 // sending or reading, or a stopping service throws ConnectionClosed.
-class ServerSocket final : public DbxInput
+class ServerSocket final : public DbxStreamInput
 {
 public:
     // Throws Exception when the descriptor is no usable socket.
@@ -33,23 +33,17 @@ public:
     QString peer() const;
     QHostAddress peerAddress() const { return m_socket.peerAddress(); }
 
-    char peek() override;
-    char next() override;
-    QByteArray take(std::int64_t count) override;
-    std::int64_t position() const override { return m_position; }
-
     static constexpr std::chrono::milliseconds WaitSlice{100};
     static constexpr std::chrono::minutes IdleLimit{10};
 
 private:
-    void fill();
+    void beforeNext() override { spend(1); }
+    void beforeTake(std::int64_t count) override { spend(count); }
+    QByteArray nextPiece() override;
     void spend(std::int64_t count) const;
     void checkStopping() const;
 
     QTcpSocket m_socket;
-    QByteArray m_buffer;
-    qsizetype m_bufferPosition = 0;
-    std::int64_t m_position = 0;
     std::int64_t m_messageStart = 0;
     std::int64_t m_messageLimit = std::numeric_limits<std::int64_t>::max();
     QDeadlineTimer m_deadline{QDeadlineTimer::Forever};

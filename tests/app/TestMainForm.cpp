@@ -413,7 +413,7 @@ protected:
     {
         MainForm::SetUp();
         FirebirdDatabase::create(state.LocalDataBaseFile, 1000);
-        QFile::copy(u"/usr/lib/p7zip/7z.so"_s, dir.filePath(u"7z.so"_s));
+        QFile::copy(QStringLiteral(ZLKW_SYSTEM_7Z_LIBRARY), dir.filePath(u"7z.so"_s));
         startService();
     }
 

@@ -33,7 +33,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString SystemLibrary = u"/usr/lib/p7zip/7z.so"_s;
+const QString SystemLibrary = QStringLiteral(ZLKW_SYSTEM_7Z_LIBRARY);
 
 QByteArray sha256(const QString &path)
 {

@@ -48,7 +48,7 @@ ShopHost::ShopHost(int rows)
 {
     const QString tool = dir.filePath(u"zlkw-tool"_s);
     if (!QFile::copy(QStringLiteral(ZLKW_TOOL_BINARY), tool)
-        || !QFile::copy(u"/usr/lib/p7zip/7z.so"_s, dir.filePath(u"7z.so"_s)))
+        || !QFile::copy(QStringLiteral(ZLKW_SYSTEM_7Z_LIBRARY), dir.filePath(u"7z.so"_s)))
         throw std::runtime_error("cannot install zlkw-tool and 7z.so (package p7zip-full)");
     FirebirdDatabase::create(databaseFile(), rows);
     dir.writeAnsi(u"System.ini"_s, u"[DataBase]\r\nFile=Data/SHOP.FDB\r\n"_s);

@@ -164,7 +164,7 @@ TEST(SupportTool, UploadsFromAProgramDirectoryWithoutAWindow)
     const HostDirectory dir;
     const QString tool = dir.filePath(u"zlkw-tool"_s);
     ASSERT_TRUE(QFile::copy(QStringLiteral(ZLKW_TOOL_BINARY), tool));
-    ASSERT_TRUE(QFile::copy(u"/usr/lib/p7zip/7z.so"_s, dir.filePath(u"7z.so"_s)));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(ZLKW_SYSTEM_7Z_LIBRARY), dir.filePath(u"7z.so"_s)));
     FirebirdDatabase::create(dir.filePath(u"Data/SHOP.FDB"_s), 500);
     dir.writeAnsi(u"System.ini"_s, u"[DataBase]\r\nFile=Data/SHOP.FDB\r\n"_s);
     dir.writeUtf8(u"zlkw.ini"_s,

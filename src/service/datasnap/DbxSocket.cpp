@@ -29,7 +29,7 @@ DbxSocket::DbxSocket(const Limits &limits)
 void DbxSocket::beginRequest()
 {
     m_requestDeadline.setRemainingTime(m_limits.requestDeadline);
-    m_replyStart = m_position;
+    m_replyStart = position();
 }
 
 std::chrono::milliseconds DbxSocket::patience() const
@@ -42,7 +42,7 @@ std::chrono::milliseconds DbxSocket::patience() const
 // oversized reply costs nothing; the rest of it is never read.
 void DbxSocket::requireReplyRoom(std::int64_t count)
 {
-    if (m_position - m_replyStart + count <= m_limits.maxReplyBytes)
+    if (position() - m_replyStart + count <= m_limits.maxReplyBytes)
         return;
     m_socket.abort();
     throw DbxProtocolError::replyTooLarge(m_limits.maxReplyBytes);
@@ -100,8 +100,7 @@ void DbxSocket::close()
     m_socket.disconnectFromHost();
     if (m_socket.state() != QAbstractSocket::UnconnectedState && !m_socket.waitForDisconnected(1000))
         m_socket.abort();
-    m_buffer.clear();
-    m_bufferPosition = 0;
+    discardBuffered();
 }
 
 bool DbxSocket::isOpen() const
@@ -109,47 +108,21 @@ bool DbxSocket::isOpen() const
     return m_socket.state() == QAbstractSocket::ConnectedState;
 }
 
-char DbxSocket::peek()
-{
-    if (m_bufferPosition >= m_buffer.size())
-        fill();
-    return m_buffer[m_bufferPosition];
-}
-
-char DbxSocket::next()
-{
-    const char c = peek();
-    ++m_bufferPosition;
-    ++m_position;
-    return c;
-}
-
-QByteArray DbxSocket::take(std::int64_t count)
+void DbxSocket::beforeTake(std::int64_t count)
 {
     requireReplyRoom(count);
-    QByteArray out;
-    out.reserve(count);
-    while (out.size() < count) {
-        if (m_bufferPosition >= m_buffer.size())
-            fill();
-        const qsizetype piece = std::min<qsizetype>(count - out.size(), m_buffer.size() - m_bufferPosition);
-        out.append(m_buffer.constData() + m_bufferPosition, piece);
-        m_bufferPosition += piece;
-        m_position += piece;
-    }
-    return out;
 }
 
-void DbxSocket::fill()
+QByteArray DbxSocket::nextPiece()
 {
     requireReplyRoom(1);
     const Wait wait = waitUntil(patience(), [this] { return m_socket.bytesAvailable() > 0; });
     if (wait != Wait::Done)
         fail("read", wait);
-    m_buffer = m_socket.read(ReadChunk);
-    m_bufferPosition = 0;
-    if (m_buffer.isEmpty())
+    QByteArray piece = m_socket.read(ReadChunk);
+    if (piece.isEmpty())
         fail("read");
+    return piece;
 }
 
 void DbxSocket::fail(const char *phase, Wait wait)

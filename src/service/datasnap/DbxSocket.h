@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DbxInput.h"
+#include "DbxStreamInput.h"
 #include "DbxJsonReader.h"
 
 #include <QDeadlineTimer>
@@ -18,7 +18,7 @@
 // with the texts a Delphi client shows (Indy's "Socket Error # n" + CR LF +
 // text, using the Windows socket error numbers), since the error
 // translation matches on them.
-class DbxSocket final : public DbxInput
+class DbxSocket final : public DbxStreamInput
 {
 public:
     struct Limits
@@ -46,11 +46,6 @@ public:
     void close();
     bool isOpen() const;
 
-    char peek() override;
-    char next() override;
-    QByteArray take(std::int64_t count) override;
-    std::int64_t position() const override { return m_position; }
-
 private:
     enum class Wait { Done, TimedOut, Broken };
 
@@ -61,14 +56,12 @@ private:
     // of the request's time when that is less.
     std::chrono::milliseconds patience() const;
     void requireReplyRoom(std::int64_t count);
-    void fill();
+    void beforeTake(std::int64_t count) override;
+    QByteArray nextPiece() override;
     [[noreturn]] void fail(const char *phase, Wait wait = Wait::Broken);
 
     QTcpSocket m_socket;
     Limits m_limits;
     QDeadlineTimer m_requestDeadline{QDeadlineTimer::Forever};
     std::int64_t m_replyStart = 0;
-    QByteArray m_buffer;
-    qsizetype m_bufferPosition = 0;
-    std::int64_t m_position = 0;
 };

@@ -20,7 +20,7 @@ QString CopyAsLibrary(const HostDirectory &aDir, const QString &aFile)
 
 QString CopyLibrary(const HostDirectory &aDir)
 {
-    return CopyAsLibrary(aDir, QString::fromUtf8(ZLKW_7Z_LIBRARY));
+    return CopyAsLibrary(aDir, QString::fromUtf8(ZLKW_SYSTEM_7Z_LIBRARY));
 }
 
 QByteArray SampleContent(qsizetype aSize, std::uint32_t aSeed)
