@@ -79,6 +79,7 @@ public:
     // Over the empty log: why it is empty.
     QLabel *lblLogHint;
     QStatusBar *sStatusBar1;
+    // The daily upload's timer; the spelling is the original design's.
     QTimer tmrAutoBuckUp;
     QTimer tmrJoinService;
     QTimer tmrHide;

@@ -23,6 +23,8 @@ struct UploadState
     QStringList objectNames;
     QString BackDir;
     QString FBackUpDBPath;
+    // The packed archive's path, a .7z file; the name is the original
+    // design's and kept on purpose.
     QString FDBRarPath;
     // The Firebird tools, empty when no installation was found; Nbackup
     // also when the installation has none.

@@ -10,15 +10,6 @@
 
 class HttpReceiver;
 
-// The HTTP client of the vendor's hidden download forms: a GET with the
-// headers the original program sent, direct (never through a proxy),
-// cookies kept for the object's life, redirects followed only to the same
-// scheme, host and port.
-//
-// While it waits the calling thread runs a local event loop without user
-// input: the window keeps painting and timers keep firing, but no click can
-// start a second request in the middle of the first. Use it from the thread
-// that made it.
 // Why a fetch failed, for callers that tell the user more than "it failed".
 class HttpFetchError final : public Exception
 {
@@ -45,6 +36,15 @@ private:
     Kind FKind;
 };
 
+// The HTTP client of the vendor's hidden download forms: a GET with the
+// headers the original program sent, direct (never through a proxy),
+// cookies kept for the object's life, redirects followed only to the same
+// scheme, host and port.
+//
+// While it waits the calling thread runs a local event loop without user
+// input: the window keeps painting and timers keep firing, but no click can
+// start a second request in the middle of the first. Use it from the thread
+// that made it.
 class HttpFetch
 {
 public:

@@ -32,6 +32,7 @@ public:
     QString LoginName() const;
     void setLoginName(const QString &value) const;
     // Cipher text of the password followed by the login name, kept as stored.
+    // The spelling is also the INI key's, which stored files rely on.
     QString LogoinPassword() const;
     void setLogoinPassword(const QString &value) const;
 

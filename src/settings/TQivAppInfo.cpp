@@ -117,11 +117,6 @@ QString TQivAppInfo::ClientID() const
     }
 }
 
-void TQivAppInfo::setClientID(const QString &value) const
-{
-    IniFile(HostFile()).writeString(u"Client"_s, u"ID"_s, value);
-}
-
 int TQivAppInfo::AutoUpdate() const
 {
     return IniFile(HostFile()).readInteger(u"AutoUpdate"_s, u"AutoUpdate"_s, 0);

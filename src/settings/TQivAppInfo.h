@@ -34,7 +34,6 @@ public:
     QString DSPassword() const;
     QString ShopID() const;
     QString ClientID() const;
-    void setClientID(const QString &value) const;
     int AutoUpdate() const;
     void setAutoUpdate(int value) const;
     int MDIStyle() const;

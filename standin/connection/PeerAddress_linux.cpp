@@ -8,8 +8,5 @@ QHostAddress peerAddressOf(qintptr descriptor)
     socklen_t length = sizeof storage;
     if (::getpeername(static_cast<int>(descriptor), reinterpret_cast<sockaddr *>(&storage), &length) != 0)
         return {};
-    QHostAddress address(reinterpret_cast<const sockaddr *>(&storage));
-    bool mapped = false;
-    const quint32 ipv4 = address.toIPv4Address(&mapped);
-    return mapped ? QHostAddress(ipv4) : address;
+    return unmappedAddress(QHostAddress(reinterpret_cast<const sockaddr *>(&storage)));
 }

@@ -4,6 +4,7 @@
 #include "AccountStore.h"
 #include "HtmlPage.h"
 #include "HttpQuery.h"
+#include "PeerAddress.h"
 #include "PublishedAddressStore.h"
 #include "ServiceClock.h"
 #include "ServiceDatabase.h"
@@ -51,9 +52,7 @@ HttpResponse AddressService::publish(const HttpRequest &request) const
 
 QString AddressService::addressText(const QHostAddress &peer)
 {
-    bool isIPv4 = false;
-    const quint32 ipv4 = peer.toIPv4Address(&isIPv4);
-    return isIPv4 ? QHostAddress(ipv4).toString() : peer.toString();
+    return unmappedAddress(peer).toString();
 }
 
 std::optional<Account> AddressService::account(ServiceDatabase &database, const HttpQuery &query,
@@ -63,7 +62,7 @@ std::optional<Account> AddressService::account(ServiceDatabase &database, const 
     std::optional<Account> found = AccountStore(database).find(name);
     if (!found)
         return std::nullopt;
-    const QHostAddress host(addressText(peer));
+    const QHostAddress host = unmappedAddress(peer);
     m_throttle->admit(found->name, host);
     // The digest is of the cipher text the client signs in with, formed
     // from the name as given, exactly as at sign-in.

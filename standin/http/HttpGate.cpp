@@ -1,5 +1,6 @@
 #include "HttpGate.h"
 
+#include "PeerAddress.h"
 #include "RequestGuard.h"
 #include "ServiceLog.h"
 
@@ -10,19 +11,6 @@
 
 using namespace Qt::StringLiterals;
 
-namespace {
-
-// An IPv4 peer on a dual-stack socket comes as an IPv4-mapped IPv6
-// address; it must count as the same peer either way.
-QHostAddress plainAddress(const QHostAddress &peer)
-{
-    bool isIPv4 = false;
-    const quint32 ipv4 = peer.toIPv4Address(&isIPv4);
-    return isIPv4 ? QHostAddress(ipv4) : peer;
-}
-
-} // namespace
-
 HttpGate::HttpGate(const ServiceClock &clock, std::chrono::milliseconds requestTimeout)
     : m_clock(clock)
     , m_requestTimeout(requestTimeout)
@@ -32,12 +20,12 @@ HttpGate::HttpGate(const ServiceClock &clock, std::chrono::milliseconds requestT
 void HttpGate::incomingConnection(qintptr descriptor)
 {
     auto *socket = new QTcpSocket(this);
-    if (!socket->setSocketDescriptor(descriptor) || !makePlaceFor(plainAddress(socket->peerAddress()))) {
+    if (!socket->setSocketDescriptor(descriptor) || !makePlaceFor(unmappedAddress(socket->peerAddress()))) {
         socket->abort();
         socket->deleteLater();
         return;
     }
-    m_connections.push_back({socket, plainAddress(socket->peerAddress()), true});
+    m_connections.push_back({socket, unmappedAddress(socket->peerAddress()), true});
     connect(socket, &QObject::destroyed, this, [this, socket] { forget(socket); });
     connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
     new RequestGuard(socket, m_clock, m_requestTimeout, [this](QTcpSocket *admitted) { admit(admitted); });
