@@ -8,7 +8,7 @@
 #   no_tray.sh ZLKW STANDIN TOOL SCREENSHOT
 set -euo pipefail
 zlkw="$1" standin="$2" tool="$3" screenshot="$4"
-source "$(dirname "$0")/xdisplay.sh"
+source "$(dirname "$0")/../../scripts/lib/xdisplay.sh"
 
 start_display
 start_window_manager

@@ -7,7 +7,7 @@
 #   start_errors.sh ZLKW TOOL SCREENSHOT
 set -euo pipefail
 zlkw="$1" tool="$2" screenshot="$3"
-source "$(dirname "$0")/xdisplay.sh"
+source "$(dirname "$0")/../../scripts/lib/xdisplay.sh"
 
 start_display
 

@@ -20,7 +20,7 @@
 set -euo pipefail
 program="$1" address="$2" account="$3" tool="$4" tools="$5" screens="$6"
 here="$(cd "$(dirname "$0")" && pwd)"
-source "$here/../e2e/xdisplay.sh"
+source "$here/../../scripts/lib/xdisplay.sh"
 trap 'wineserver -k 2>/dev/null || true; cleanup' EXIT
 
 # Before Wine starts: its processes take the display they are born with.

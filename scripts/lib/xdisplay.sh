@@ -2,6 +2,8 @@
 # the processes started meanwhile, waits that poll, and a real X display
 # (Xvfb) whatever platform the other tests use.
 
+source "$(dirname "${BASH_SOURCE[0]}")/standin.sh"
+
 work="$(mktemp -d)"
 pids=()
 cleanup() {
@@ -56,12 +58,9 @@ start_window_manager() {
 # stand-in program is $3. Sets $address and $service (its process).
 lay_out_shop() {
     local zlkw="$1" tool="$2" standin="$3"
-    echo demo123 | "$standin" --data "$work/service" --add-account demo --limit 50 --client-name 翎舟示范超市 >/dev/null
-    "$standin" --data "$work/service" --listen 127.0.0.1:0 >"$work/service.out" 2>&1 &
-    service=$!
+    start_standin "$standin" "$work/service" "$work/service.out" demo || fail "the stand-in did not start"
+    service=$standin_pid
     pids+=("$service")
-    wait_for 10 grep -q 'listening on' "$work/service.out" || fail "the stand-in did not start"
-    address="$(sed -n 's/^listening on \([^,]*\),.*/\1/p' "$work/service.out")"
 
     mkdir -p "$work/shop/Data" "$work/runtime"
     chmod 700 "$work/runtime"
