@@ -6,12 +6,13 @@
 //
 //   live_copy_bench [copies] [rows]   (default 12 of each, 50 000 rows)
 
-#include "DatabaseWriter.h"
-#include "FirebirdDatabase.h"
-#include "FirebirdServer.h"
-#include "FirebirdTools.h"
-#include "LiveSnapshot.h"
-#include "WorkFolder.h"
+#include "backup/FirebirdTools.h"
+#include "backup/LiveSnapshot.h"
+#include "backup/WorkFolder.h"
+
+#include "support/DatabaseWriter.h"
+#include "support/FirebirdDatabase.h"
+#include "support/FirebirdServer.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -8,21 +8,25 @@
 //
 //   pipeline_bench [megabytes]   (default 200: the size of the database)
 
-#include "AppMessageBox.h"
-#include "FirebirdServer.h"
-#include "FirebirdTools.h"
-#include "LiveSnapshot.h"
+#include "common/TQivSystem.h"
+#include "platform/AppMessageBox.h"
+#include "platform/ProgramControl.h"
+
+#include "settings/ProgramState.h"
+
+#include "service/TClientRuleClient.h"
+#include "service/TConnectionModule.h"
+
+#include "backup/FirebirdTools.h"
+#include "backup/LiveSnapshot.h"
+#include "backup/SplitFileName.h"
+#include "backup/UploadJob.h"
+#include "backup/UploadJobView.h"
+#include "backup/UploadState.h"
+#include "backup/WorkFolder.h"
+
 #include "ProcessMemory.h"
-#include "ProgramControl.h"
-#include "ProgramState.h"
-#include "SplitFileName.h"
-#include "TClientRuleClient.h"
-#include "TConnectionModule.h"
-#include "TQivSystem.h"
-#include "UploadJob.h"
-#include "UploadJobView.h"
-#include "UploadState.h"
-#include "WorkFolder.h"
+#include "support/FirebirdServer.h"
 
 #include <QCoreApplication>
 #include <QDir>

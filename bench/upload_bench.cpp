@@ -8,17 +8,20 @@
 //   upload_bench [megabytes ...] [--shops COUNT MEGABYTES]
 //   (default: 50 200 --shops 20 50)
 
-#include "DbxConnection.h"
-#include "Exception.h"
+#include "common/Exception.h"
+#include "common/TQivSystem.h"
+
+#include "settings/TAppInfo.h"
+
+#include "service/ServiceAddress.h"
+#include "service/TClientRuleClient.h"
+#include "service/TUpdateRuleClient.h"
+#include "service/UploadRecord.h"
+#include "service/datasnap/DbxConnection.h"
+#include "service/datasnap/StreamSource.h"
+
 #include "ProcessMemory.h"
 #include "RandomFile.h"
-#include "ServiceAddress.h"
-#include "StreamSource.h"
-#include "TAppInfo.h"
-#include "TClientRuleClient.h"
-#include "TQivSystem.h"
-#include "TUpdateRuleClient.h"
-#include "UploadRecord.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>

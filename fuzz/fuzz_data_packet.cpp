@@ -1,10 +1,10 @@
 // Data packets arrive from the backup service (the account record and the
 // upload log): whatever the bytes, reading them must end in a value or a
 // DataPacketError, never in a crash or a read out of bounds.
-#include "DataPacketError.h"
-#include "DataPacketReader.h"
-#include "DataPacketXml.h"
-#include "MemTable.h"
+#include "service/MemTable.h"
+#include "service/datapacket/DataPacketError.h"
+#include "service/datapacket/DataPacketReader.h"
+#include "service/datapacket/DataPacketXml.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,11 +1,11 @@
 // The DataSnap byte stream from a peer: messages, the rows inside their
 // data arrays, and the variant streams inside the rows. Each decoder must
 // end in a value or a protocol error, never in a crash.
-#include "DbxInput.h"
-#include "DbxJsonReader.h"
-#include "DbxProtocolError.h"
-#include "DbxRow.h"
-#include "DbxVariant.h"
+#include "service/datasnap/DbxInput.h"
+#include "service/datasnap/DbxJsonReader.h"
+#include "service/datasnap/DbxProtocolError.h"
+#include "service/datasnap/DbxRow.h"
+#include "service/datasnap/DbxVariant.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -2,7 +2,7 @@
 // backup service's web side: whatever the bytes, parsing must end in a
 // request or none, never in a crash, and an accepted request keeps the
 // promises its readers rely on.
-#include "HttpRequest.h"
+#include "http/HttpRequest.h"
 
 #include <cstddef>
 #include <cstdint>

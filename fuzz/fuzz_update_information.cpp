@@ -1,8 +1,9 @@
 // The update information file comes from the vendor's site, or from
 // whoever answers in its place: whatever the bytes, reading it must end in
 // a value the updater can trust or an Exception, never in a crash.
-#include "Exception.h"
-#include "UpdateInformation.h"
+#include "common/Exception.h"
+
+#include "app/update/UpdateInformation.h"
 
 #include <QUrl>
 

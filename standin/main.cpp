@@ -1,5 +1,5 @@
-#include "ServiceCommandLine.h"
-#include "TerminationSignals.h"
+#include "program/ServiceCommandLine.h"
+#include "program/TerminationSignals.h"
 
 #include <QCoreApplication>
 

@@ -1,4 +1,4 @@
-#include "LogCellDelegate.h"
+#include "app/LogCellDelegate.h"
 
 #include <QApplication>
 #include <QPainter>

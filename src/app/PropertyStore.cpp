@@ -1,7 +1,7 @@
-#include "PropertyStore.h"
+#include "app/PropertyStore.h"
 
-#include "Exception.h"
-#include "IniFile.h"
+#include "common/Exception.h"
+#include "platform/IniFile.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,4 +1,4 @@
-#include "SvgArt.h"
+#include "app/SvgArt.h"
 
 #include <QFileInfo>
 

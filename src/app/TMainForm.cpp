@@ -1,15 +1,18 @@
-#include "TMainForm.h"
+#include "app/TMainForm.h"
 
-#include "Clock.h"
-#include "Exception.h"
-#include "LogCellDelegate.h"
-#include "PropertyStore.h"
-#include "SvgArt.h"
-#include "TConnectionModule.h"
-#include "TrayIcon.h"
-#include "UploadLogModel.h"
-#include "WorkFolder.h"
-#include "ZLKWApplication.h"
+#include "common/Exception.h"
+#include "platform/Clock.h"
+
+#include "service/TConnectionModule.h"
+
+#include "backup/WorkFolder.h"
+
+#include "app/LogCellDelegate.h"
+#include "app/PropertyStore.h"
+#include "app/SvgArt.h"
+#include "app/TrayIcon.h"
+#include "app/UploadLogModel.h"
+#include "app/ZLKWApplication.h"
 
 #include <QFile>
 #include <QFrame>
@@ -238,9 +241,9 @@ void TMainForm::ConnectHandlers()
     connect(&tmrHide, &QTimer::timeout, this, &TMainForm::tmrHideTimer);
     connect(&tmrJoinService, &QTimer::timeout, this, &TMainForm::tmrJoinServiceTimer);
     connect(&tmrAutoBuckUp, &QTimer::timeout, this, &TMainForm::tmrAutoBuckUpTimer);
-    tmrAutoBuckUp.start(300000);
-    tmrJoinService.setInterval(1800000);
-    tmrHide.setInterval(10000);
+    tmrAutoBuckUp.start(AutoUploadCheckInterval);
+    tmrJoinService.setInterval(RejoinInterval);
+    tmrHide.setInterval(HideDelay);
 }
 
 void TMainForm::FormCreate()

@@ -1,14 +1,17 @@
 #pragma once
 
-#include "ProgramState.h"
-#include "UploadJob.h"
-#include "UploadJobView.h"
-#include "UploadState.h"
+#include "settings/ProgramState.h"
+
+#include "backup/UploadJob.h"
+#include "backup/UploadJobView.h"
+#include "backup/UploadState.h"
 
 #include <QDate>
 #include <QStringList>
 #include <QTimer>
 #include <QWidget>
+
+#include <chrono>
 
 class AppMessageBox;
 class Clock;
@@ -79,6 +82,14 @@ public:
     // Over the empty log: why it is empty.
     QLabel *lblLogHint;
     QStatusBar *sStatusBar1;
+    // How often the daily upload looks whether its time has come.
+    static constexpr std::chrono::minutes AutoUploadCheckInterval{5};
+    // How often a window without the service tries to sign in again.
+    static constexpr std::chrono::minutes RejoinInterval{30};
+    // How long the window stays on screen after it first appears, before
+    // it goes to the notification area.
+    static constexpr std::chrono::seconds HideDelay{10};
+
     // The daily upload's timer; the spelling is the original design's.
     QTimer tmrAutoBuckUp;
     QTimer tmrJoinService;

@@ -1,16 +1,21 @@
 // The upload job's two starters, and the window as the job's view: the
 // job panel, the progress bar and the tray animation.
-#include "AppMessageBox.h"
-#include "AutoUploadRule.h"
-#include "Clock.h"
-#include "Exception.h"
-#include "FirebirdTools.h"
-#include "ProgramControl.h"
-#include "SvgArt.h"
-#include "TAppInfo.h"
-#include "TConnectionModule.h"
-#include "TMainForm.h"
-#include "TrayIcon.h"
+#include "app/TMainForm.h"
+
+#include "common/Exception.h"
+#include "platform/AppMessageBox.h"
+#include "platform/Clock.h"
+#include "platform/ProgramControl.h"
+
+#include "settings/TAppInfo.h"
+
+#include "service/TConnectionModule.h"
+
+#include "backup/AutoUploadRule.h"
+#include "backup/FirebirdTools.h"
+
+#include "app/SvgArt.h"
+#include "app/TrayIcon.h"
 
 #include <QCoreApplication>
 #include <QDebug>

@@ -1,18 +1,22 @@
 // Signing in to the backup service for each action, and the re-join of a
 // client that started without the service.
-#include "AppMessageBox.h"
-#include "Exception.h"
-#include "NetworkProbe.h"
-#include "NetworkWaits.h"
-#include "ProgramControl.h"
-#include "ServiceAddress.h"
-#include "TAppInfo.h"
-#include "TClientRuleClient.h"
-#include "TConnectionModule.h"
-#include "TMainForm.h"
-#include "TSetUpForm.h"
-#include "TrayIcon.h"
-#include "WorkstationId.h"
+#include "app/TMainForm.h"
+
+#include "common/Exception.h"
+#include "common/NetworkWaits.h"
+#include "platform/AppMessageBox.h"
+#include "platform/NetworkProbe.h"
+#include "platform/ProgramControl.h"
+#include "platform/WorkstationId.h"
+
+#include "settings/TAppInfo.h"
+
+#include "service/ServiceAddress.h"
+#include "service/TClientRuleClient.h"
+#include "service/TConnectionModule.h"
+
+#include "app/TrayIcon.h"
+#include "app/dialogs/TSetUpForm.h"
 
 using namespace Qt::StringLiterals;
 

@@ -1,15 +1,19 @@
 // The settings taken into the window, the settings button, and the timer
 // of the automatic upload.
-#include "AppMessageBox.h"
-#include "AutoUploadRule.h"
-#include "Clock.h"
-#include "NetworkWaits.h"
-#include "ProgramControl.h"
-#include "SplitFileName.h"
-#include "TAppInfo.h"
-#include "TMainForm.h"
-#include "TSetUpForm.h"
-#include "TimeEdit.h"
+#include "app/TMainForm.h"
+
+#include "common/NetworkWaits.h"
+#include "platform/AppMessageBox.h"
+#include "platform/Clock.h"
+#include "platform/ProgramControl.h"
+
+#include "settings/TAppInfo.h"
+
+#include "backup/AutoUploadRule.h"
+#include "backup/SplitFileName.h"
+
+#include "app/dialogs/TSetUpForm.h"
+#include "app/dialogs/TimeEdit.h"
 
 #include <QCheckBox>
 #include <QLabel>

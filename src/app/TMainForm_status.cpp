@@ -1,16 +1,20 @@
 // The status display: the upload log, today's count, the headline over it
 // and the connection state, all as the service reports them.
-#include "AppMessageBox.h"
-#include "AutoUploadRule.h"
-#include "Clock.h"
-#include "MemTable.h"
-#include "TClientRuleClient.h"
-#include "TConnectionModule.h"
-#include "TLogRuleClient.h"
-#include "TMainForm.h"
-#include "TrayIcon.h"
-#include "UploadLogModel.h"
-#include "UploadStatusText.h"
+#include "app/TMainForm.h"
+
+#include "platform/AppMessageBox.h"
+#include "platform/Clock.h"
+
+#include "service/MemTable.h"
+#include "service/TClientRuleClient.h"
+#include "service/TConnectionModule.h"
+#include "service/TLogRuleClient.h"
+
+#include "backup/AutoUploadRule.h"
+
+#include "app/TrayIcon.h"
+#include "app/UploadLogModel.h"
+#include "app/UploadStatusText.h"
 
 #include <QLabel>
 #include <QPushButton>

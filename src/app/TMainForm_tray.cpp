@@ -1,10 +1,12 @@
 // The tray icon, hiding and showing, and the two ways out: the close box
 // only puts the window away, the exit command asks first.
-#include "AppMessageBox.h"
-#include "ProgramControl.h"
-#include "SvgArt.h"
-#include "TMainForm.h"
-#include "TrayIcon.h"
+#include "app/TMainForm.h"
+
+#include "platform/AppMessageBox.h"
+#include "platform/ProgramControl.h"
+
+#include "app/SvgArt.h"
+#include "app/TrayIcon.h"
 
 #include <QCloseEvent>
 #include <QMenu>

@@ -1,9 +1,12 @@
 // Each time the window becomes visible: the update check, and the first
 // time the hide timer.
-#include "AutoUpgrader.h"
-#include "NetworkWaits.h"
-#include "TAppInfo.h"
-#include "TMainForm.h"
+#include "app/TMainForm.h"
+
+#include "common/NetworkWaits.h"
+
+#include "settings/TAppInfo.h"
+
+#include "app/update/AutoUpgrader.h"
 
 #include <QScopedValueRollback>
 #include <QShowEvent>

@@ -1,6 +1,6 @@
-#include "TrayIcon.h"
+#include "app/TrayIcon.h"
 
-#include "ZLKWApplication.h"
+#include "app/ZLKWApplication.h"
 
 #include <QMenu>
 

@@ -1,6 +1,6 @@
-#include "UploadLogModel.h"
+#include "app/UploadLogModel.h"
 
-#include "DateTimeText.h"
+#include "backup/DateTimeText.h"
 
 using namespace Qt::StringLiterals;
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "MemTable.h"
+#include "service/MemTable.h"
 
 #include <QAbstractTableModel>
 

@@ -1,6 +1,6 @@
-#include "UploadStatusText.h"
+#include "app/UploadStatusText.h"
 
-#include "DateTimeText.h"
+#include "backup/DateTimeText.h"
 
 #include <cstdlib>
 

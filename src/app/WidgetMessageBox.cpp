@@ -1,4 +1,4 @@
-#include "WidgetMessageBox.h"
+#include "app/WidgetMessageBox.h"
 
 #include <QInputDialog>
 #include <QMessageBox>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "AppMessageBox.h"
+#include "platform/AppMessageBox.h"
 
 // The one place that shows a QMessageBox or a QInputDialog.
 class WidgetMessageBox final : public AppMessageBox

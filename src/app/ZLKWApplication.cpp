@@ -1,7 +1,8 @@
-#include "ZLKWApplication.h"
+#include "app/ZLKWApplication.h"
 
-#include "Exception.h"
-#include "WidgetMessageBox.h"
+#include "common/Exception.h"
+
+#include "app/WidgetMessageBox.h"
 
 namespace {
 

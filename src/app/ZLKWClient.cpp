@@ -1,22 +1,25 @@
-#include "ZLKWClient.h"
+#include "app/ZLKWClient.h"
 
-#include "AnsiCodePage.h"
-#include "AppMessageBox.h"
-#include "ErrorTranslation.h"
-#include "Exception.h"
-#include "LocalDataBaseCheck.h"
-#include "OwnerOnlyFile.h"
-#include "ProgramControl.h"
-#include "ProgramDirectory.h"
-#include "SingleInstanceLock.h"
-#include "TAppInfo.h"
-#include "TClientRuleClient.h"
-#include "TConnectionModule.h"
-#include "TMainForm.h"
-#include "TQivAppInfo.h"
-#include "TSetUpForm.h"
-#include "WorkstationId.h"
-#include "ZLKWApplication.h"
+#include "common/AnsiCodePage.h"
+#include "common/Exception.h"
+#include "platform/AppMessageBox.h"
+#include "platform/OwnerOnlyFile.h"
+#include "platform/ProgramControl.h"
+#include "platform/ProgramDirectory.h"
+#include "platform/SingleInstanceLock.h"
+#include "platform/WorkstationId.h"
+
+#include "settings/LocalDataBaseCheck.h"
+#include "settings/TAppInfo.h"
+#include "settings/TQivAppInfo.h"
+
+#include "service/ErrorTranslation.h"
+#include "service/TClientRuleClient.h"
+#include "service/TConnectionModule.h"
+
+#include "app/TMainForm.h"
+#include "app/ZLKWApplication.h"
+#include "app/dialogs/TSetUpForm.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ProgramState.h"
+#include "settings/ProgramState.h"
 
 #include <QString>
 

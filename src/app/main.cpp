@@ -1,10 +1,11 @@
-#include "Clock.h"
-#include "Exception.h"
-#include "QtProgramControl.h"
-#include "SingleInstanceLock.h"
-#include "WidgetMessageBox.h"
-#include "ZLKWApplication.h"
-#include "ZLKWClient.h"
+#include "common/Exception.h"
+#include "platform/Clock.h"
+#include "platform/QtProgramControl.h"
+#include "platform/SingleInstanceLock.h"
+
+#include "app/WidgetMessageBox.h"
+#include "app/ZLKWApplication.h"
+#include "app/ZLKWClient.h"
 
 using namespace Qt::StringLiterals;
 

@@ -1,16 +1,17 @@
-#include "ArchiveRestore.h"
+#include "backup/ArchiveRestore.h"
 
-#include "CommonUnt.h"
-#include "Exception.h"
-#include "FileNameLimit.h"
-#include "FirebirdFailure.h"
-#include "FirebirdTools.h"
-#include "NoReplaceRename.h"
-#include "OwnerOnlyFile.h"
-#include "PrintableText.h"
-#include "RestoreScratch.h"
-#include "StopRequest.h"
-#include "T7zInArchive.h"
+#include "common/Exception.h"
+#include "common/PrintableText.h"
+#include "common/StopRequest.h"
+#include "platform/FileNameLimit.h"
+#include "platform/NoReplaceRename.h"
+#include "platform/OwnerOnlyFile.h"
+
+#include "backup/CommonUnt.h"
+#include "backup/FirebirdFailure.h"
+#include "backup/FirebirdTools.h"
+#include "backup/RestoreScratch.h"
+#include "backup/sevenzip/T7zInArchive.h"
 
 #include <QDir>
 #include <QElapsedTimer>

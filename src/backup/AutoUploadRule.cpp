@@ -1,4 +1,4 @@
-#include "AutoUploadRule.h"
+#include "backup/AutoUploadRule.h"
 
 bool AutoUploadRule::isPending(int signInStatus, int autoCount, int handCount, const QString &gbakTime)
 {

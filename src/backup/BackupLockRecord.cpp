@@ -1,6 +1,6 @@
-#include "BackupLockRecord.h"
+#include "backup/BackupLockRecord.h"
 
-#include "Exception.h"
+#include "common/Exception.h"
 
 #include <QFile>
 #include <QSaveFile>

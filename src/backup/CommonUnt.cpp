@@ -1,7 +1,7 @@
-#include "CommonUnt.h"
+#include "backup/CommonUnt.h"
 
-#include "StopRequest.h"
-#include "ToolLifetime.h"
+#include "common/StopRequest.h"
+#include "platform/ToolLifetime.h"
 
 #include <QEventLoop>
 #include <QProcess>

@@ -1,4 +1,4 @@
-#include "DatabaseHeader.h"
+#include "backup/DatabaseHeader.h"
 
 #include <QFile>
 #include <QtEndian>

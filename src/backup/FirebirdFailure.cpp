@@ -1,6 +1,6 @@
-#include "FirebirdFailure.h"
+#include "backup/FirebirdFailure.h"
 
-#include "FirebirdTools.h"
+#include "backup/FirebirdTools.h"
 
 #include <QFileInfo>
 

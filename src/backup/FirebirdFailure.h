@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CommonUnt.h"
+#include "backup/CommonUnt.h"
 
 #include <QString>
 

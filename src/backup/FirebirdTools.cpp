@@ -1,4 +1,4 @@
-#include "FirebirdTools.h"
+#include "backup/FirebirdTools.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -34,7 +34,7 @@ QString FirebirdTools::missing(const QString &tool)
     for (QString &place : places)
         place = QDir::toNativeSeparators(place);
     return u"找不到 Firebird 的工具 "_s + file.fileName() + u"（查找过："_s + places.join(u"、"_s)
-           + u"），Firebird 可能安装时未带命令行工具"_s;
+        + u"），Firebird 可能安装时未带命令行工具"_s;
 }
 
 QProcessEnvironment FirebirdTools::withAccount(const QString &user, const QString &password)

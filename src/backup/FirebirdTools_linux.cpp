@@ -1,4 +1,4 @@
-#include "FirebirdTools.h"
+#include "backup/FirebirdTools.h"
 
 #include <QFileInfo>
 

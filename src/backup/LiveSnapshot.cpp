@@ -1,9 +1,10 @@
-#include "LiveSnapshot.h"
+#include "backup/LiveSnapshot.h"
 
-#include "DatabaseHeader.h"
-#include "Exception.h"
-#include "FirebirdFailure.h"
-#include "WorkFolder.h"
+#include "common/Exception.h"
+
+#include "backup/DatabaseHeader.h"
+#include "backup/FirebirdFailure.h"
+#include "backup/WorkFolder.h"
 
 #include <QDir>
 #include <QFileInfo>

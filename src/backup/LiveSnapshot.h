@@ -1,7 +1,7 @@
 #pragma once
 
-#include "BackupLockRecord.h"
-#include "CommonUnt.h"
+#include "backup/BackupLockRecord.h"
+#include "backup/CommonUnt.h"
 
 #include <QDateTime>
 #include <QProcessEnvironment>

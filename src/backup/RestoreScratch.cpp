@@ -1,6 +1,6 @@
-#include "RestoreScratch.h"
+#include "backup/RestoreScratch.h"
 
-#include "Exception.h"
+#include "common/Exception.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "SplitFileName.h"
+#include "backup/SplitFileName.h"
 
 QStringList SplitFileName(const QString &path)
 {

@@ -1,21 +1,24 @@
-#include "UploadJob.h"
+#include "backup/UploadJob.h"
 
-#include "AppMessageBox.h"
-#include "AutoUploadRule.h"
-#include "Bcd.h"
-#include "Exception.h"
-#include "FileLock.h"
-#include "MemTable.h"
-#include "ProgramControl.h"
-#include "ProgramState.h"
-#include "StreamSource.h"
-#include "TClientRuleClient.h"
-#include "TConnectionModule.h"
-#include "TUpdateRuleClient.h"
-#include "UploadJobView.h"
-#include "UploadRecord.h"
-#include "UploadState.h"
-#include "WorkFolder.h"
+#include "common/Exception.h"
+#include "platform/AppMessageBox.h"
+#include "platform/FileLock.h"
+#include "platform/ProgramControl.h"
+
+#include "settings/ProgramState.h"
+
+#include "service/MemTable.h"
+#include "service/TClientRuleClient.h"
+#include "service/TConnectionModule.h"
+#include "service/TUpdateRuleClient.h"
+#include "service/UploadRecord.h"
+#include "service/datapacket/Bcd.h"
+#include "service/datasnap/StreamSource.h"
+
+#include "backup/AutoUploadRule.h"
+#include "backup/UploadJobView.h"
+#include "backup/UploadState.h"
+#include "backup/WorkFolder.h"
 
 #include <QFile>
 #include <QFileInfo>

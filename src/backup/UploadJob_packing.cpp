@@ -2,18 +2,21 @@
 // when it is missing), then one 7z archive of the snapshot, read back and
 // decoded before anything is uploaded: a damaged archive is found while
 // the database it came from is still at hand.
-#include "AppMessageBox.h"
-#include "CheckArchive.h"
-#include "CompressFile.h"
-#include "Exception.h"
-#include "ProgramState.h"
-#include "SevenZipAbi.h"
-#include "TAppInfo.h"
-#include "TInternetForm.h"
-#include "UploadJob.h"
-#include "UploadJobView.h"
-#include "UploadState.h"
-#include "WorkFolder.h"
+#include "backup/UploadJob.h"
+
+#include "common/Exception.h"
+#include "platform/AppMessageBox.h"
+
+#include "settings/ProgramState.h"
+#include "settings/TAppInfo.h"
+#include "settings/http/TInternetForm.h"
+
+#include "backup/UploadJobView.h"
+#include "backup/UploadState.h"
+#include "backup/WorkFolder.h"
+#include "backup/sevenzip/CheckArchive.h"
+#include "backup/sevenzip/CompressFile.h"
+#include "backup/sevenzip/SevenZipAbi.h"
 
 #include <QCryptographicHash>
 #include <QElapsedTimer>

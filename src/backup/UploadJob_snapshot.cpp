@@ -1,21 +1,24 @@
 // The snapshot stage: a copy of the live database that restores (taken
 // under its backup lock where the Firebird server holds it), checked with
 // gfix and backed up with gbak when checking is on.
-#include "AppMessageBox.h"
-#include "CommonUnt.h"
-#include "Exception.h"
-#include "FileLock.h"
-#include "FirebirdFailure.h"
-#include "FirebirdTools.h"
-#include "LiveSnapshot.h"
-#include "ProgramControl.h"
-#include "ProgramState.h"
-#include "TAppInfo.h"
-#include "TQivAppInfo.h"
-#include "UploadJob.h"
-#include "UploadJobView.h"
-#include "UploadState.h"
-#include "WorkFolder.h"
+#include "backup/UploadJob.h"
+
+#include "common/Exception.h"
+#include "platform/AppMessageBox.h"
+#include "platform/FileLock.h"
+#include "platform/ProgramControl.h"
+
+#include "settings/ProgramState.h"
+#include "settings/TAppInfo.h"
+#include "settings/TQivAppInfo.h"
+
+#include "backup/CommonUnt.h"
+#include "backup/FirebirdFailure.h"
+#include "backup/FirebirdTools.h"
+#include "backup/LiveSnapshot.h"
+#include "backup/UploadJobView.h"
+#include "backup/UploadState.h"
+#include "backup/WorkFolder.h"
 
 #include <QFileInfo>
 

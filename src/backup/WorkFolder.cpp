@@ -1,6 +1,6 @@
-#include "WorkFolder.h"
+#include "backup/WorkFolder.h"
 
-#include "Exception.h"
+#include "common/Exception.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
-#include "AnsiCodePage.h"
+#include "common/AnsiCodePage.h"
 
-#include "AnsiCodePageConversion.h"
+#include "common/AnsiCodePageConversion.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "AnsiCodePageConversion.h"
+#include "common/AnsiCodePageConversion.h"
 
 #include <windows.h>
 

@@ -1,4 +1,4 @@
-#include "DesCipher.h"
+#include "common/DesCipher.h"
 
 #include <cstddef>
 

@@ -1,4 +1,4 @@
-#include "NetworkWaits.h"
+#include "common/NetworkWaits.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
-#include "TPowerDes.h"
+#include "common/TPowerDes.h"
 
-#include "DesCipher.h"
-#include "Exception.h"
+#include "common/DesCipher.h"
+#include "common/Exception.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
-#include "TQivSystem.h"
+#include "common/TQivSystem.h"
 
-#include "AnsiCodePage.h"
-#include "TPowerDes.h"
+#include "common/AnsiCodePage.h"
+#include "common/TPowerDes.h"
 
 QString TQivSystem::PowerEncry(const QString &AStr, const QString &AKey) const
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "AppMessageBox.h"
+#include "platform/AppMessageBox.h"
 
 #include <QTextStream>
 

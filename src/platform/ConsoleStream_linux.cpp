@@ -1,4 +1,4 @@
-#include "ConsoleStream.h"
+#include "platform/ConsoleStream.h"
 
 #include <QFile>
 

@@ -1,4 +1,4 @@
-#include "ConsoleStream.h"
+#include "platform/ConsoleStream.h"
 
 #include <QByteArray>
 
@@ -45,7 +45,7 @@ private:
 
 ConsoleStream::ConsoleStream(Channel channel)
     : m_device(std::make_unique<ConsoleDevice>(
-          ::GetStdHandle(channel == Channel::Output ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE)))
+        ::GetStdHandle(channel == Channel::Output ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE)))
 {
     m_text.setDevice(m_device.get());
     m_text.setEncoding(QStringConverter::Utf16LE);

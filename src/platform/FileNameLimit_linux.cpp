@@ -1,4 +1,4 @@
-#include "FileNameLimit.h"
+#include "platform/FileNameLimit.h"
 
 #include <QFile>
 

@@ -1,4 +1,4 @@
-#include "HostPath.h"
+#include "platform/HostPath.h"
 
 QString HostPath::toLocal(const QString &hostLocation)
 {

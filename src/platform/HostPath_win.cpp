@@ -1,4 +1,4 @@
-#include "HostPath.h"
+#include "platform/HostPath.h"
 
 // The host system's locations are this machine's own: drive letters and
 // backslashes are understood as written.

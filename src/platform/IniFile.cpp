@@ -1,8 +1,8 @@
-#include "IniFile.h"
+#include "platform/IniFile.h"
 
-#include "AnsiCodePage.h"
-#include "Exception.h"
-#include "IniDocument.h"
+#include "common/AnsiCodePage.h"
+#include "common/Exception.h"
+#include "platform/IniDocument.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,4 +1,4 @@
-#include "NetworkProbe.h"
+#include "platform/NetworkProbe.h"
 
 #include <QTcpSocket>
 

@@ -1,4 +1,4 @@
-#include "NoReplaceRename.h"
+#include "platform/NoReplaceRename.h"
 
 #include <QFile>
 

@@ -1,4 +1,4 @@
-#include "OwnerOnlyFile.h"
+#include "platform/OwnerOnlyFile.h"
 
 #include <QFile>
 

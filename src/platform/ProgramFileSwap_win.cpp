@@ -1,5 +1,6 @@
-#include "Exception.h"
-#include "ProgramFileSwap.h"
+#include "platform/ProgramFileSwap.h"
+
+#include "common/Exception.h"
 
 #include <QDir>
 

@@ -1,7 +1,7 @@
-#include "QtProgramControl.h"
+#include "platform/QtProgramControl.h"
 
-#include "DetachedProcess.h"
-#include "SingleInstanceLock.h"
+#include "platform/DetachedProcess.h"
+#include "platform/SingleInstanceLock.h"
 
 #include <QDeadlineTimer>
 #include <QDir>

@@ -1,5 +1,6 @@
-#include "FileLock.h"
-#include "SingleInstanceLock.h"
+#include "platform/SingleInstanceLock.h"
+
+#include "platform/FileLock.h"
 
 #include <QDir>
 #include <QStandardPaths>

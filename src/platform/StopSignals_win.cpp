@@ -1,5 +1,6 @@
-#include "StopRequest.h"
-#include "StopSignals.h"
+#include "platform/StopSignals.h"
+
+#include "common/StopRequest.h"
 
 #include <QMetaObject>
 

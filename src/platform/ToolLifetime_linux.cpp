@@ -1,4 +1,4 @@
-#include "ToolLifetime.h"
+#include "platform/ToolLifetime.h"
 
 #include <QProcess>
 

@@ -1,4 +1,4 @@
-#include "ToolLifetime.h"
+#include "platform/ToolLifetime.h"
 
 void ToolLifetime::endWithParent(QProcess &)
 {

@@ -1,4 +1,4 @@
-#include "WorkstationId.h"
+#include "platform/WorkstationId.h"
 
 #include <QSysInfo>
 

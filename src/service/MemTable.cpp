@@ -1,9 +1,10 @@
-#include "MemTable.h"
+#include "service/MemTable.h"
 
-#include "AnsiCodePage.h"
-#include "DataPacketFormat.h"
-#include "DataPacketReader.h"
-#include "Exception.h"
+#include "common/AnsiCodePage.h"
+#include "common/Exception.h"
+
+#include "service/datapacket/DataPacketFormat.h"
+#include "service/datapacket/DataPacketReader.h"
 
 #include <climits>
 #include <cmath>

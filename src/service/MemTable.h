@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DataPacket.h"
+#include "service/datapacket/DataPacket.h"
 
 #include <QByteArray>
 #include <QDateTime>

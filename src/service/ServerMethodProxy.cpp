@@ -1,7 +1,8 @@
-#include "ServerMethodProxy.h"
+#include "service/ServerMethodProxy.h"
 
-#include "DbxCommand.h"
-#include "Exception.h"
+#include "common/Exception.h"
+
+#include "service/datasnap/DbxCommand.h"
 
 using namespace Qt::StringLiterals;
 

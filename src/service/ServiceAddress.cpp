@@ -1,7 +1,8 @@
-#include "ServiceAddress.h"
+#include "service/ServiceAddress.h"
 
-#include "Exception.h"
-#include "TAppInfo.h"
+#include "common/Exception.h"
+
+#include "settings/TAppInfo.h"
 
 using namespace Qt::StringLiterals;
 

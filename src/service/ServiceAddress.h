@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DbxConnection.h"
+#include "service/datasnap/DbxConnection.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
-#include "TClientRuleClient.h"
+#include "service/TClientRuleClient.h"
 
-#include "DbxCommand.h"
+#include "service/datasnap/DbxCommand.h"
 
 TClientRuleClient::TClientRuleClient(DbxConnection *ADBXConnection)
     : TClientRuleClient(ADBXConnection, true)

@@ -1,12 +1,14 @@
-#include "TConnectionModule.h"
+#include "service/TConnectionModule.h"
 
-#include "AppMessageBox.h"
-#include "DbxConnection.h"
-#include "ErrorTranslation.h"
-#include "Exception.h"
-#include "ServiceAddress.h"
-#include "TAppInfo.h"
-#include "TQivAppInfo.h"
+#include "common/Exception.h"
+#include "platform/AppMessageBox.h"
+
+#include "settings/TAppInfo.h"
+#include "settings/TQivAppInfo.h"
+
+#include "service/ErrorTranslation.h"
+#include "service/ServiceAddress.h"
+#include "service/datasnap/DbxConnection.h"
 
 #include <utility>
 

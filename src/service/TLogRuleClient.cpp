@@ -1,6 +1,6 @@
-#include "TLogRuleClient.h"
+#include "service/TLogRuleClient.h"
 
-#include "DbxCommand.h"
+#include "service/datasnap/DbxCommand.h"
 
 TLogRuleClient::TLogRuleClient(DbxConnection *ADBXConnection)
     : TLogRuleClient(ADBXConnection, true)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ServerMethodProxy.h"
+#include "service/ServerMethodProxy.h"
 
 #include <QByteArray>
 

@@ -1,7 +1,7 @@
-#include "TUpdateRuleClient.h"
+#include "service/TUpdateRuleClient.h"
 
-#include "DbxCommand.h"
-#include "StreamSource.h"
+#include "service/datasnap/DbxCommand.h"
+#include "service/datasnap/StreamSource.h"
 
 TUpdateRuleClient::TUpdateRuleClient(DbxConnection *ADBXConnection)
     : TUpdateRuleClient(ADBXConnection, true)

@@ -1,11 +1,12 @@
-#include "UploadRecord.h"
+#include "service/UploadRecord.h"
 
-#include "AnsiCodePage.h"
-#include "DataPacketFormat.h"
-#include "DataPacketWriter.h"
-#include "DbxVariant.h"
-#include "Exception.h"
-#include "StreamSource.h"
+#include "common/AnsiCodePage.h"
+#include "common/Exception.h"
+
+#include "service/datapacket/DataPacketFormat.h"
+#include "service/datapacket/DataPacketWriter.h"
+#include "service/datasnap/DbxVariant.h"
+#include "service/datasnap/StreamSource.h"
 
 #include <QFile>
 

@@ -1,6 +1,6 @@
-#include "LocalDataBaseCheck.h"
+#include "settings/LocalDataBaseCheck.h"
 
-#include "HostPath.h"
+#include "platform/HostPath.h"
 
 LocalDataBaseCheck LocalDataBaseCheck::of(const QString &location, const QString &appPath)
 {

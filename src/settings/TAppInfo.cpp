@@ -1,10 +1,11 @@
-#include "TAppInfo.h"
+#include "settings/TAppInfo.h"
 
-#include "IniFile.h"
-#include "OwnerOnlyFile.h"
-#include "ProgramDirectory.h"
-#include "SystemIniSection.h"
-#include "ZlkwVersion.h"
+#include "common/ZlkwVersion.h"
+#include "platform/IniFile.h"
+#include "platform/OwnerOnlyFile.h"
+#include "platform/ProgramDirectory.h"
+
+#include "settings/SystemIniSection.h"
 
 #include <QFileInfo>
 

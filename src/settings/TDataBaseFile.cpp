@@ -1,12 +1,14 @@
-#include "TDataBaseFile.h"
+#include "settings/TDataBaseFile.h"
 
-#include "AppMessageBox.h"
-#include "Exception.h"
-#include "IniFile.h"
-#include "TAppInfo.h"
-#include "TQivSystem.h"
-#include "TSetInternetForm.h"
-#include "TTransferRule.h"
+#include "common/Exception.h"
+#include "common/TQivSystem.h"
+#include "platform/AppMessageBox.h"
+#include "platform/IniFile.h"
+
+#include "settings/TAppInfo.h"
+#include "settings/http/TSetInternetForm.h"
+#include "settings/transfer/TTransferRule.h"
+#include "settings/transfer/TransferConnectionSettings.h"
 
 #include <utility>
 
@@ -144,16 +146,12 @@ QString TDataBaseFile::lookUpTransferred(const Account &anAccount) const
 void TDataBaseFile::GetTransferDataBaseInfo(const QString &aIniFile, const QString &aCipherKey, QString &oDBS,
                                             QString &oUser, QString &oPWD, QString &oServer)
 {
-    oDBS.clear();
-    oUser.clear();
-    oPWD.clear();
-    oServer.clear();
-    const IniFile ini(aIniFile);
-    const QString section = u"Transfer"_s;
-    oDBS = deciphered(ini, section, u"DBS"_s, aCipherKey);
-    oUser = deciphered(ini, section, u"User"_s, aCipherKey);
-    oPWD = deciphered(ini, section, u"PWD"_s, aCipherKey);
-    oServer = deciphered(ini, section, u"SERVER"_s, aCipherKey);
+    TransferConnectionSettings transfer;
+    transfer.readHostFile(aIniFile, aCipherKey);
+    oDBS = transfer.database;
+    oUser = transfer.user;
+    oPWD = transfer.password;
+    oServer = transfer.server;
 }
 
 bool TDataBaseFile::GetCanConnectServer(const QString &aIniFile, const QString &aSign) const

@@ -1,12 +1,13 @@
-#include "TQivAppInfo.h"
+#include "settings/TQivAppInfo.h"
 
-#include "Exception.h"
-#include "IniFile.h"
-#include "ProgramDirectory.h"
-#include "SystemIniSection.h"
-#include "TAppInfo.h"
-#include "TDataBaseFile.h"
-#include "TQivSystem.h"
+#include "common/Exception.h"
+#include "common/TQivSystem.h"
+#include "platform/IniFile.h"
+#include "platform/ProgramDirectory.h"
+
+#include "settings/SystemIniSection.h"
+#include "settings/TAppInfo.h"
+#include "settings/TDataBaseFile.h"
 
 #include <QFileInfo>
 

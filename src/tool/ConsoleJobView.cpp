@@ -1,11 +1,13 @@
-#include "ConsoleJobView.h"
+#include "tool/ConsoleJobView.h"
 
-#include "DateTimeText.h"
-#include "Exception.h"
-#include "MemTable.h"
-#include "TConnectionModule.h"
-#include "TLogRuleClient.h"
-#include "UploadState.h"
+#include "common/Exception.h"
+
+#include "service/MemTable.h"
+#include "service/TConnectionModule.h"
+#include "service/TLogRuleClient.h"
+
+#include "backup/DateTimeText.h"
+#include "backup/UploadState.h"
 
 #include <QThread>
 

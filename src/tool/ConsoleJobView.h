@@ -1,6 +1,6 @@
 #pragma once
 
-#include "UploadJobView.h"
+#include "backup/UploadJobView.h"
 
 #include <QTextStream>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Exception.h"
+#include "common/Exception.h"
 
 #include <QByteArray>
 #include <QFile>

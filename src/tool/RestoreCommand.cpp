@@ -1,14 +1,16 @@
-#include "RestoreCommand.h"
+#include "tool/RestoreCommand.h"
 
-#include "AnsiCodePage.h"
-#include "ArchiveRestore.h"
-#include "Exception.h"
-#include "FirebirdTools.h"
-#include "SevenZipAbi.h"
-#include "StopRequest.h"
-#include "StopSignals.h"
-#include "TAppInfo.h"
-#include "TQivAppInfo.h"
+#include "common/AnsiCodePage.h"
+#include "common/Exception.h"
+#include "common/StopRequest.h"
+#include "platform/StopSignals.h"
+
+#include "settings/TAppInfo.h"
+#include "settings/TQivAppInfo.h"
+
+#include "backup/ArchiveRestore.h"
+#include "backup/FirebirdTools.h"
+#include "backup/sevenzip/SevenZipAbi.h"
 
 #include <QFileInfo>
 

@@ -1,17 +1,20 @@
-#include "ServiceCall.h"
+#include "tool/ServiceCall.h"
 
-#include "DataPacketReader.h"
-#include "DataPacketXml.h"
-#include "DbxCommand.h"
-#include "DbxConnection.h"
-#include "DbxVariant.h"
-#include "Exception.h"
-#include "FileBytes.h"
-#include "ServiceAddress.h"
-#include "StreamSource.h"
-#include "TAppInfo.h"
-#include "TClientRuleClient.h"
-#include "WorkstationId.h"
+#include "common/Exception.h"
+#include "platform/WorkstationId.h"
+
+#include "settings/TAppInfo.h"
+
+#include "service/ServiceAddress.h"
+#include "service/TClientRuleClient.h"
+#include "service/datapacket/DataPacketReader.h"
+#include "service/datapacket/DataPacketXml.h"
+#include "service/datasnap/DbxCommand.h"
+#include "service/datasnap/DbxConnection.h"
+#include "service/datasnap/DbxVariant.h"
+#include "service/datasnap/StreamSource.h"
+
+#include "tool/FileBytes.h"
 
 #include <memory>
 #include <vector>

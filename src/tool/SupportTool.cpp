@@ -1,15 +1,18 @@
-#include "SupportTool.h"
+#include "tool/SupportTool.h"
 
-#include "AnsiCodePage.h"
-#include "DataPacketReader.h"
-#include "DataPacketXml.h"
-#include "Exception.h"
-#include "FileBytes.h"
-#include "RestoreCommand.h"
-#include "ServiceCall.h"
-#include "TAppInfo.h"
-#include "TQivSystem.h"
-#include "UploadCommand.h"
+#include "common/AnsiCodePage.h"
+#include "common/Exception.h"
+#include "common/TQivSystem.h"
+
+#include "settings/TAppInfo.h"
+
+#include "service/datapacket/DataPacketReader.h"
+#include "service/datapacket/DataPacketXml.h"
+
+#include "tool/FileBytes.h"
+#include "tool/RestoreCommand.h"
+#include "tool/ServiceCall.h"
+#include "tool/UploadCommand.h"
 
 #include <QCommandLineParser>
 

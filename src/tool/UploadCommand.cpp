@@ -1,24 +1,28 @@
-#include "UploadCommand.h"
+#include "tool/UploadCommand.h"
 
-#include "AnsiCodePage.h"
-#include "ConsoleJobView.h"
-#include "ConsoleMessageBox.h"
-#include "Exception.h"
-#include "FirebirdTools.h"
-#include "LocalDataBaseCheck.h"
-#include "ProgramControl.h"
-#include "ProgramDirectory.h"
-#include "ProgramState.h"
-#include "SplitFileName.h"
-#include "TAppInfo.h"
-#include "TClientRuleClient.h"
-#include "TConnectionModule.h"
-#include "TLogRuleClient.h"
-#include "TQivAppInfo.h"
-#include "UploadJob.h"
-#include "UploadState.h"
-#include "WorkFolder.h"
-#include "WorkstationId.h"
+#include "common/AnsiCodePage.h"
+#include "common/Exception.h"
+#include "platform/ConsoleMessageBox.h"
+#include "platform/ProgramControl.h"
+#include "platform/ProgramDirectory.h"
+#include "platform/WorkstationId.h"
+
+#include "settings/LocalDataBaseCheck.h"
+#include "settings/ProgramState.h"
+#include "settings/TAppInfo.h"
+#include "settings/TQivAppInfo.h"
+
+#include "service/TClientRuleClient.h"
+#include "service/TConnectionModule.h"
+#include "service/TLogRuleClient.h"
+
+#include "backup/FirebirdTools.h"
+#include "backup/SplitFileName.h"
+#include "backup/UploadJob.h"
+#include "backup/UploadState.h"
+#include "backup/WorkFolder.h"
+
+#include "tool/ConsoleJobView.h"
 
 #include <QFileInfo>
 #include <QScopeGuard>

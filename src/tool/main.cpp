@@ -1,6 +1,7 @@
-#include "ConsoleStream.h"
-#include "Exception.h"
-#include "SupportTool.h"
+#include "common/Exception.h"
+#include "platform/ConsoleStream.h"
+
+#include "tool/SupportTool.h"
 
 #include <QCoreApplication>
 

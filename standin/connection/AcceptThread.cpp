@@ -1,10 +1,11 @@
-#include "AcceptThread.h"
+#include "connection/AcceptThread.h"
 
-#include "ConnectionListener.h"
-#include "Exception.h"
-#include "PeerAddress.h"
-#include "ServerSocket.h"
-#include "ServiceLog.h"
+#include "common/Exception.h"
+
+#include "connection/ConnectionListener.h"
+#include "connection/PeerAddress.h"
+#include "connection/ServerSocket.h"
+#include "program/ServiceLog.h"
 
 #include <QTcpSocket>
 

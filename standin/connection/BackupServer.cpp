@@ -1,8 +1,8 @@
-#include "BackupServer.h"
+#include "connection/BackupServer.h"
 
-#include "AcceptThread.h"
-#include "ServiceDatabase.h"
-#include "SessionThread.h"
+#include "connection/AcceptThread.h"
+#include "connection/SessionThread.h"
+#include "stores/ServiceDatabase.h"
 
 #include <utility>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ServiceContext.h"
+#include "program/ServiceContext.h"
 
 #include <QHostAddress>
 

@@ -1,4 +1,4 @@
-#include "ConnectionListener.h"
+#include "connection/ConnectionListener.h"
 
 #include <utility>
 

@@ -1,10 +1,12 @@
-#include "DatabaseMetaData.h"
+#include "connection/DatabaseMetaData.h"
 
-#include "DbxJsonWriter.h"
-#include "DbxRow.h"
-#include "DbxWire.h"
-#include "Exception.h"
-#include "ServerMethod.h"
+#include "common/Exception.h"
+
+#include "service/datasnap/DbxJsonWriter.h"
+#include "service/datasnap/DbxRow.h"
+#include "service/datasnap/DbxWire.h"
+
+#include "methods/ServerMethod.h"
 
 #include <limits>
 #include <variant>

@@ -1,8 +1,8 @@
-#include "IncomingPacket.h"
+#include "connection/IncomingPacket.h"
 
-#include "DbxProtocolError.h"
-#include "DbxVariant.h"
-#include "DbxWire.h"
+#include "service/datasnap/DbxProtocolError.h"
+#include "service/datasnap/DbxVariant.h"
+#include "service/datasnap/DbxWire.h"
 
 #include <QtEndian>
 

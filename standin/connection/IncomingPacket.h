@@ -1,7 +1,7 @@
 #pragma once
 
-#include "DataPacketInput.h"
-#include "DbxJson.h"
+#include "service/datapacket/DataPacketInput.h"
+#include "service/datasnap/DbxJson.h"
 
 #include <functional>
 

@@ -1,4 +1,4 @@
-#include "PeerAddress.h"
+#include "connection/PeerAddress.h"
 
 QHostAddress unmappedAddress(const QHostAddress &address)
 {

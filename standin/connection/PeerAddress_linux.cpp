@@ -1,4 +1,4 @@
-#include "PeerAddress.h"
+#include "connection/PeerAddress.h"
 
 #include <sys/socket.h>
 

@@ -1,13 +1,14 @@
-#include "ServerSession.h"
+#include "connection/ServerSession.h"
 
-#include "ConnectionClosed.h"
-#include "DbxJsonReader.h"
-#include "DbxJsonWriter.h"
-#include "DbxProtocolError.h"
-#include "PasswordHash.h"
-#include "ServerMethodTable.h"
-#include "ServiceContext.h"
-#include "ServiceLog.h"
+#include "service/datasnap/DbxJsonReader.h"
+#include "service/datasnap/DbxJsonWriter.h"
+#include "service/datasnap/DbxProtocolError.h"
+
+#include "connection/ConnectionClosed.h"
+#include "methods/ServerMethodTable.h"
+#include "program/ServiceContext.h"
+#include "program/ServiceLog.h"
+#include "stores/PasswordHash.h"
 
 #include <limits>
 

@@ -1,11 +1,12 @@
 #pragma once
 
-#include "ConnectionStanding.h"
-#include "DbxJson.h"
-#include "MethodValue.h"
-#include "ServerSocket.h"
-#include "ServiceDatabase.h"
-#include "SessionState.h"
+#include "service/datasnap/DbxJson.h"
+
+#include "connection/ConnectionStanding.h"
+#include "connection/ServerSocket.h"
+#include "connection/SessionState.h"
+#include "methods/MethodValue.h"
+#include "stores/ServiceDatabase.h"
 
 #include <cstdint>
 #include <map>

@@ -1,15 +1,17 @@
-#include "ConnectionClosed.h"
-#include "DatabaseMetaData.h"
-#include "DbxJsonReader.h"
-#include "DbxJsonWriter.h"
-#include "DbxProtocolError.h"
-#include "DbxRow.h"
-#include "DbxVariant.h"
-#include "IncomingPacket.h"
-#include "ServerMethod.h"
-#include "ServerSession.h"
-#include "ServiceContext.h"
-#include "ServiceLog.h"
+#include "connection/ServerSession.h"
+
+#include "service/datasnap/DbxJsonReader.h"
+#include "service/datasnap/DbxJsonWriter.h"
+#include "service/datasnap/DbxProtocolError.h"
+#include "service/datasnap/DbxRow.h"
+#include "service/datasnap/DbxVariant.h"
+
+#include "connection/ConnectionClosed.h"
+#include "connection/DatabaseMetaData.h"
+#include "connection/IncomingPacket.h"
+#include "methods/ServerMethod.h"
+#include "program/ServiceContext.h"
+#include "program/ServiceLog.h"
 
 #include <algorithm>
 

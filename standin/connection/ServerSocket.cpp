@@ -1,8 +1,10 @@
-#include "ServerSocket.h"
+#include "connection/ServerSocket.h"
 
-#include "ConnectionClosed.h"
-#include "DbxProtocolError.h"
-#include "Exception.h"
+#include "common/Exception.h"
+
+#include "service/datasnap/DbxProtocolError.h"
+
+#include "connection/ConnectionClosed.h"
 
 #include <QElapsedTimer>
 #include <QThread>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DbxStreamInput.h"
+#include "service/datasnap/DbxStreamInput.h"
 
 #include <QDeadlineTimer>
 #include <QTcpSocket>

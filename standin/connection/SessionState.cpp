@@ -1,6 +1,6 @@
-#include "SessionState.h"
+#include "connection/SessionState.h"
 
-#include "Exception.h"
+#include "common/Exception.h"
 
 using namespace Qt::StringLiterals;
 

@@ -1,8 +1,9 @@
-#include "SessionThread.h"
+#include "connection/SessionThread.h"
 
-#include "Exception.h"
-#include "ServerSession.h"
-#include "ServiceLog.h"
+#include "common/Exception.h"
+
+#include "connection/ServerSession.h"
+#include "program/ServiceLog.h"
 
 #include <utility>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ConnectionStanding.h"
+#include "connection/ConnectionStanding.h"
 
 #include <QThread>
 

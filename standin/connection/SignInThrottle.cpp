@@ -1,7 +1,7 @@
-#include "SignInThrottle.h"
+#include "connection/SignInThrottle.h"
 
-#include "ConnectionClosed.h"
-#include "ServerSocket.h"
+#include "connection/ConnectionClosed.h"
+#include "connection/ServerSocket.h"
 
 #include <QMutexLocker>
 #include <QThread>

@@ -1,13 +1,13 @@
-#include "AddressService.h"
+#include "http/AddressService.h"
 
-#include "Account.h"
-#include "AccountStore.h"
-#include "HtmlPage.h"
-#include "HttpQuery.h"
-#include "PeerAddress.h"
-#include "PublishedAddressStore.h"
-#include "ServiceClock.h"
-#include "ServiceDatabase.h"
+#include "connection/PeerAddress.h"
+#include "http/HtmlPage.h"
+#include "http/HttpQuery.h"
+#include "program/ServiceClock.h"
+#include "stores/Account.h"
+#include "stores/AccountStore.h"
+#include "stores/PublishedAddressStore.h"
+#include "stores/ServiceDatabase.h"
 
 using namespace Qt::StringLiterals;
 

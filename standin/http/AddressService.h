@@ -1,9 +1,9 @@
 #pragma once
 
-#include "HttpRequest.h"
-#include "HttpResponse.h"
-#include "ServiceConfig.h"
-#include "SignInThrottle.h"
+#include "connection/SignInThrottle.h"
+#include "http/HttpRequest.h"
+#include "http/HttpResponse.h"
+#include "program/ServiceConfig.h"
 
 #include <QHostAddress>
 

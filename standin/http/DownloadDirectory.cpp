@@ -1,6 +1,6 @@
-#include "DownloadDirectory.h"
+#include "http/DownloadDirectory.h"
 
-#include "ArchiveStore.h"
+#include "stores/ArchiveStore.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,4 +1,4 @@
-#include "HtmlPage.h"
+#include "http/HtmlPage.h"
 
 #include <algorithm>
 

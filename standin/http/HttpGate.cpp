@@ -1,8 +1,8 @@
-#include "HttpGate.h"
+#include "http/HttpGate.h"
 
-#include "PeerAddress.h"
-#include "RequestGuard.h"
-#include "ServiceLog.h"
+#include "connection/PeerAddress.h"
+#include "http/RequestGuard.h"
+#include "program/ServiceLog.h"
 
 #include <QHash>
 #include <QTcpSocket>

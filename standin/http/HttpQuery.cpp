@@ -1,4 +1,4 @@
-#include "HttpQuery.h"
+#include "http/HttpQuery.h"
 
 #include <QStringDecoder>
 

@@ -1,8 +1,9 @@
-#include "HttpServer.h"
+#include "http/HttpServer.h"
 
-#include "Exception.h"
-#include "HttpGate.h"
-#include "HttpSiteServer.h"
+#include "common/Exception.h"
+
+#include "http/HttpGate.h"
+#include "http/HttpSiteServer.h"
 
 #include <QDir>
 #include <QEventLoop>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "HttpSite.h"
-#include "ServiceClock.h"
-#include "ServiceConfig.h"
+#include "http/HttpSite.h"
+#include "program/ServiceClock.h"
+#include "program/ServiceConfig.h"
 
 #include <QHostAddress>
 #include <QThread>

@@ -1,6 +1,6 @@
-#include "HttpSite.h"
+#include "http/HttpSite.h"
 
-#include "ServiceConfig.h"
+#include "program/ServiceConfig.h"
 
 HttpSite::HttpSite(const ServiceConfig &config, const ServiceClock &clock)
     : m_downloads(config.downloadDirectory())

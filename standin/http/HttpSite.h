@@ -1,9 +1,9 @@
 #pragma once
 
-#include "AddressService.h"
-#include "DownloadDirectory.h"
-#include "HttpRequest.h"
-#include "HttpResponse.h"
+#include "http/AddressService.h"
+#include "http/DownloadDirectory.h"
+#include "http/HttpRequest.h"
+#include "http/HttpResponse.h"
 
 #include <functional>
 #include <vector>

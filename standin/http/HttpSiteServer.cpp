@@ -1,11 +1,11 @@
-#include "HttpSiteServer.h"
+#include "http/HttpSiteServer.h"
 
-#include "ConnectionClosed.h"
-#include "HttpRequest.h"
-#include "HttpResponse.h"
-#include "HttpSite.h"
-#include "ResponseWriter.h"
-#include "ServiceClock.h"
+#include "connection/ConnectionClosed.h"
+#include "http/HttpRequest.h"
+#include "http/HttpResponse.h"
+#include "http/HttpSite.h"
+#include "http/ResponseWriter.h"
+#include "program/ServiceClock.h"
 
 #include <QHttpServerRequest>
 #include <QMetaEnum>

@@ -1,8 +1,8 @@
-#include "RequestGuard.h"
+#include "http/RequestGuard.h"
 
-#include "HttpRequest.h"
-#include "HttpResponse.h"
-#include "ServiceClock.h"
+#include "http/HttpRequest.h"
+#include "http/HttpResponse.h"
+#include "program/ServiceClock.h"
 
 #include <QTcpSocket>
 

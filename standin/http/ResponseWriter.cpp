@@ -1,6 +1,6 @@
-#include "ResponseWriter.h"
+#include "http/ResponseWriter.h"
 
-#include "RequestGuard.h"
+#include "http/RequestGuard.h"
 
 #include <QTcpSocket>
 

@@ -1,7 +1,8 @@
-#include "AccountPacket.h"
+#include "methods/AccountPacket.h"
 
-#include "DataPacketWriter.h"
-#include "ProviderFields.h"
+#include "service/datapacket/DataPacketWriter.h"
+
+#include "methods/ProviderFields.h"
 
 namespace {
 

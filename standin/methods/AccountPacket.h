@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Account.h"
+#include "stores/Account.h"
 
 #include <QByteArray>
 

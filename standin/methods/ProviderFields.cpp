@@ -1,7 +1,8 @@
-#include "ProviderFields.h"
+#include "methods/ProviderFields.h"
 
-#include "AnsiCodePage.h"
-#include "DataPacketFormat.h"
+#include "common/AnsiCodePage.h"
+
+#include "service/datapacket/DataPacketFormat.h"
 
 #include <QDateTime>
 

@@ -1,9 +1,10 @@
-#include "ReceivedUpload.h"
+#include "methods/ReceivedUpload.h"
 
-#include "AnsiCodePage.h"
-#include "DataPacketError.h"
-#include "DataPacketFormat.h"
-#include "DataPacketReader.h"
+#include "common/AnsiCodePage.h"
+
+#include "service/datapacket/DataPacketError.h"
+#include "service/datapacket/DataPacketFormat.h"
+#include "service/datapacket/DataPacketReader.h"
 
 #include <cmath>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ArchiveStore.h"
-#include "UploadAdmissions.h"
+#include "methods/UploadAdmissions.h"
+#include "stores/ArchiveStore.h"
 
 #include <QString>
 

@@ -1,8 +1,9 @@
 #pragma once
 
-#include "DbxWire.h"
-#include "MethodScope.h"
-#include "MethodValue.h"
+#include "service/datasnap/DbxWire.h"
+
+#include "methods/MethodScope.h"
+#include "methods/MethodValue.h"
 
 #include <QString>
 

@@ -1,10 +1,11 @@
-#include "ServerMethodTable.h"
+#include "methods/ServerMethodTable.h"
 
-#include "Exception.h"
-#include "ReceivedUpload.h"
-#include "TClientRule.h"
-#include "TLogRule.h"
-#include "TUpdateRule.h"
+#include "common/Exception.h"
+
+#include "methods/ReceivedUpload.h"
+#include "methods/TClientRule.h"
+#include "methods/TLogRule.h"
+#include "methods/TUpdateRule.h"
 
 using namespace Qt::StringLiterals;
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ServerMethod.h"
+#include "methods/ServerMethod.h"
 
 #include <vector>
 

@@ -1,9 +1,9 @@
-#include "TClientRule.h"
+#include "methods/TClientRule.h"
 
-#include "AccountPacket.h"
-#include "AccountStore.h"
-#include "ServiceContext.h"
-#include "SessionState.h"
+#include "connection/SessionState.h"
+#include "methods/AccountPacket.h"
+#include "program/ServiceContext.h"
+#include "stores/AccountStore.h"
 
 using namespace Qt::StringLiterals;
 

@@ -1,9 +1,9 @@
-#include "TLogRule.h"
+#include "methods/TLogRule.h"
 
-#include "ServiceContext.h"
-#include "SessionState.h"
-#include "UploadLog.h"
-#include "UploadLogPacket.h"
+#include "connection/SessionState.h"
+#include "methods/UploadLogPacket.h"
+#include "program/ServiceContext.h"
+#include "stores/UploadLog.h"
 
 TLogRule::TLogRule(MethodScope scope)
     : m_scope(scope)

@@ -1,13 +1,15 @@
-#include "TUpdateRule.h"
+#include "methods/TUpdateRule.h"
 
-#include "AccountStore.h"
-#include "ArchiveStore.h"
-#include "DataPacketInput.h"
-#include "Exception.h"
-#include "ReceivedUpload.h"
-#include "ServiceContext.h"
-#include "SessionState.h"
-#include "UploadLog.h"
+#include "common/Exception.h"
+
+#include "service/datapacket/DataPacketInput.h"
+
+#include "connection/SessionState.h"
+#include "methods/ReceivedUpload.h"
+#include "program/ServiceContext.h"
+#include "stores/AccountStore.h"
+#include "stores/ArchiveStore.h"
+#include "stores/UploadLog.h"
 
 #include <QMutexLocker>
 

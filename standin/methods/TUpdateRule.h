@@ -1,6 +1,6 @@
 #pragma once
 
-#include "MethodScope.h"
+#include "methods/MethodScope.h"
 
 #include <QByteArray>
 

@@ -1,6 +1,6 @@
-#include "UploadAdmissions.h"
+#include "methods/UploadAdmissions.h"
 
-#include "Exception.h"
+#include "common/Exception.h"
 
 #include <QMutexLocker>
 

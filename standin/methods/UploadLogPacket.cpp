@@ -1,7 +1,8 @@
-#include "UploadLogPacket.h"
+#include "methods/UploadLogPacket.h"
 
-#include "DataPacketWriter.h"
-#include "ProviderFields.h"
+#include "service/datapacket/DataPacketWriter.h"
+
+#include "methods/ProviderFields.h"
 
 using ProviderFields::text;
 using ProviderFields::textValue;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "UploadLogEntry.h"
+#include "stores/UploadLogEntry.h"
 
 #include <QByteArray>
 

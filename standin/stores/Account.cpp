@@ -1,6 +1,6 @@
-#include "Account.h"
+#include "stores/Account.h"
 
-#include "TQivSystem.h"
+#include "common/TQivSystem.h"
 
 QString Account::loginCipherText(const QString &name, const QString &password, const QString &cipherKey)
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PasswordHash.h"
+#include "stores/PasswordHash.h"
 
 #include <QDate>
 #include <QString>

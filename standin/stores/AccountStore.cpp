@@ -1,6 +1,6 @@
-#include "AccountStore.h"
+#include "stores/AccountStore.h"
 
-#include "ServiceDatabase.h"
+#include "stores/ServiceDatabase.h"
 
 #include <QVariant>
 

@@ -1,8 +1,9 @@
-#include "ArchiveStore.h"
+#include "stores/ArchiveStore.h"
 
-#include "Exception.h"
-#include "FileSync.h"
-#include "PrivateFiles.h"
+#include "common/Exception.h"
+
+#include "stores/FileSync.h"
+#include "stores/PrivateFiles.h"
 
 #include <QCryptographicHash>
 #include <QDir>

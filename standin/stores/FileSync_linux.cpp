@@ -1,4 +1,4 @@
-#include "FileSync.h"
+#include "stores/FileSync.h"
 
 #include <QFile>
 

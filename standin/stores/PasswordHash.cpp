@@ -1,4 +1,4 @@
-#include "PasswordHash.h"
+#include "stores/PasswordHash.h"
 
 #include <QPasswordDigestor>
 #include <QRandomGenerator>

@@ -1,4 +1,4 @@
-#include "PrivateFiles.h"
+#include "stores/PrivateFiles.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
-#include "PublishedAddressStore.h"
+#include "stores/PublishedAddressStore.h"
 
-#include "ServiceDatabase.h"
+#include "stores/ServiceDatabase.h"
 
 using namespace Qt::StringLiterals;
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PublishedAddress.h"
+#include "stores/PublishedAddress.h"
 
 #include <optional>
 

@@ -1,7 +1,8 @@
-#include "ServiceDatabase.h"
+#include "stores/ServiceDatabase.h"
 
-#include "Exception.h"
-#include "PrivateFiles.h"
+#include "common/Exception.h"
+
+#include "stores/PrivateFiles.h"
 
 #include <QSqlError>
 

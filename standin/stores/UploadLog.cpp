@@ -1,6 +1,6 @@
-#include "UploadLog.h"
+#include "stores/UploadLog.h"
 
-#include "ServiceDatabase.h"
+#include "stores/ServiceDatabase.h"
 
 #include <QVariant>
 

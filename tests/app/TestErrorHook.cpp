@@ -1,7 +1,8 @@
 // An error that no code path handles, thrown while the event loop runs,
 // reaches the application's error handler exactly once; the program goes on.
-#include "Exception.h"
-#include "ZLKWApplication.h"
+#include "common/Exception.h"
+
+#include "app/ZLKWApplication.h"
 
 #include <QTimer>
 

@@ -1,4 +1,4 @@
-#include "LocalDataBaseCheck.h"
+#include "settings/LocalDataBaseCheck.h"
 
 #include <gtest/gtest.h>
 

@@ -1,16 +1,19 @@
-#include "FakeClock.h"
-#include "FakeProgramControl.h"
-#include "HostDirectory.h"
-#include "ModalDriver.h"
-#include "RecordingMessageBox.h"
-#include "SingleInstanceLock.h"
-#include "StandinService.h"
-#include "TAppInfo.h"
-#include "TMainForm.h"
-#include "TQivSystem.h"
-#include "TSetUpForm.h"
-#include "ZLKWApplication.h"
-#include "ZLKWClient.h"
+#include "common/TQivSystem.h"
+#include "platform/SingleInstanceLock.h"
+
+#include "settings/TAppInfo.h"
+
+#include "app/TMainForm.h"
+#include "app/ZLKWApplication.h"
+#include "app/ZLKWClient.h"
+#include "app/dialogs/TSetUpForm.h"
+
+#include "support/FakeClock.h"
+#include "support/FakeProgramControl.h"
+#include "support/HostDirectory.h"
+#include "support/ModalDriver.h"
+#include "support/RecordingMessageBox.h"
+#include "support/StandinService.h"
 
 #include <QApplication>
 #include <QCheckBox>

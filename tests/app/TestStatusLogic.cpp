@@ -1,6 +1,7 @@
-#include "AutoUploadRule.h"
-#include "SplitFileName.h"
-#include "UploadStatusText.h"
+#include "backup/AutoUploadRule.h"
+#include "backup/SplitFileName.h"
+
+#include "app/UploadStatusText.h"
 
 #include <gtest/gtest.h>
 

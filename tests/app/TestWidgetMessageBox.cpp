@@ -1,5 +1,6 @@
-#include "ModalDriver.h"
-#include "WidgetMessageBox.h"
+#include "app/WidgetMessageBox.h"
+
+#include "support/ModalDriver.h"
 
 #include <QAbstractButton>
 #include <QInputDialog>

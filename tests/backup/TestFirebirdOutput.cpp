@@ -2,11 +2,12 @@
 // database file's header, and the cause of a tool's failure in what it
 // printed. The messages are those research/firebird.md (section 2.3)
 // recorded from Firebird 3.0.11's gfix, gbak and nbackup.
-#include "DatabaseHeader.h"
-#include "FirebirdDatabase.h"
-#include "FirebirdFailure.h"
-#include "FirebirdTools.h"
-#include "HostDirectory.h"
+#include "backup/DatabaseHeader.h"
+#include "backup/FirebirdFailure.h"
+#include "backup/FirebirdTools.h"
+
+#include "support/FirebirdDatabase.h"
+#include "support/HostDirectory.h"
 
 #include <QFile>
 #include <QProcess>

@@ -1,23 +1,27 @@
 // The snapshot's copy where no server takes the backup lock, and the
 // release of a lock a killed job left, as the program's start does it.
-#include "BackupLockRecord.h"
-#include "DatabaseHeader.h"
-#include "Exception.h"
-#include "FakeProgramControl.h"
-#include "FileLock.h"
-#include "FirebirdDatabase.h"
-#include "FirebirdServer.h"
-#include "HostDirectory.h"
-#include "LiveSnapshot.h"
-#include "ProgramState.h"
-#include "RecordingJobView.h"
-#include "RecordingMessageBox.h"
-#include "SplitFileName.h"
-#include "TConnectionModule.h"
-#include "TQivSystem.h"
-#include "UploadJob.h"
-#include "UploadState.h"
-#include "WorkFolder.h"
+#include "common/Exception.h"
+#include "common/TQivSystem.h"
+#include "platform/FileLock.h"
+
+#include "settings/ProgramState.h"
+
+#include "service/TConnectionModule.h"
+
+#include "backup/BackupLockRecord.h"
+#include "backup/DatabaseHeader.h"
+#include "backup/LiveSnapshot.h"
+#include "backup/SplitFileName.h"
+#include "backup/UploadJob.h"
+#include "backup/UploadState.h"
+#include "backup/WorkFolder.h"
+
+#include "support/FakeProgramControl.h"
+#include "support/FirebirdDatabase.h"
+#include "support/FirebirdServer.h"
+#include "support/HostDirectory.h"
+#include "support/RecordingJobView.h"
+#include "support/RecordingMessageBox.h"
 
 #include <QDir>
 #include <QFile>

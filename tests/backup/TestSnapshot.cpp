@@ -1,16 +1,20 @@
-#include "FakeProgramControl.h"
-#include "FirebirdDatabase.h"
-#include "FirebirdServer.h"
-#include "FirebirdTools.h"
-#include "HostDirectory.h"
-#include "ProgramState.h"
-#include "RecordingJobView.h"
-#include "RecordingMessageBox.h"
-#include "SplitFileName.h"
-#include "TConnectionModule.h"
-#include "TQivSystem.h"
-#include "UploadJob.h"
-#include "UploadState.h"
+#include "common/TQivSystem.h"
+
+#include "settings/ProgramState.h"
+
+#include "service/TConnectionModule.h"
+
+#include "backup/FirebirdTools.h"
+#include "backup/SplitFileName.h"
+#include "backup/UploadJob.h"
+#include "backup/UploadState.h"
+
+#include "support/FakeProgramControl.h"
+#include "support/FirebirdDatabase.h"
+#include "support/FirebirdServer.h"
+#include "support/HostDirectory.h"
+#include "support/RecordingJobView.h"
+#include "support/RecordingMessageBox.h"
 
 #include <QDir>
 #include <QFile>
@@ -206,14 +210,15 @@ TEST_P(SnapshotToolFaults, CountAsACheckNotMade)
 
 INSTANTIATE_TEST_SUITE_P(
     Snapshot, SnapshotToolFaults,
-    ::testing::Values(ToolFault{"gfix_missing", u"no/bin/gfix"_s, u"数据库未能检测"_s,
-                                u"无法检测数据库！将上传未经检测的数据\r失败原因：找不到 Firebird 的工具 gfix（查找过：<tool>），"
-                                u"Firebird 可能安装时未带命令行工具"_s},
-                      ToolFault{"gbak_missing", u"no/bin/gbak"_s, u"备份数据库失败"_s,
-                                u"备份数据失败！ 将上传备份前的数据\r失败原因：找不到 Firebird 的工具 gbak（查找过：<tool>），"
-                                u"Firebird 可能安装时未带命令行工具"_s},
-                      ToolFault{"gfix_cannot_start", u"garbage/bin/gfix"_s, u"数据库未能检测"_s,
-                                u"无法检测数据库！将上传未经检测的数据\r失败原因：无法运行 gfix（"_s}),
+    ::testing::Values(
+        ToolFault{"gfix_missing", u"no/bin/gfix"_s, u"数据库未能检测"_s,
+                  u"无法检测数据库！将上传未经检测的数据\r失败原因：找不到 Firebird 的工具 gfix（查找过：<tool>），"
+                  u"Firebird 可能安装时未带命令行工具"_s},
+        ToolFault{"gbak_missing", u"no/bin/gbak"_s, u"备份数据库失败"_s,
+                  u"备份数据失败！ 将上传备份前的数据\r失败原因：找不到 Firebird 的工具 gbak（查找过：<tool>），"
+                  u"Firebird 可能安装时未带命令行工具"_s},
+        ToolFault{"gfix_cannot_start", u"garbage/bin/gfix"_s, u"数据库未能检测"_s,
+                  u"无法检测数据库！将上传未经检测的数据\r失败原因：无法运行 gfix（"_s}),
     [](const auto &test) { return std::string(test.param.name); });
 
 TEST_F(Snapshot, FailsWithItsMessageWhenTheCopyFails)

@@ -1,13 +1,16 @@
-#include "CommonUnt.h"
-#include "FakeProgramControl.h"
-#include "FirebirdTools.h"
-#include "HostDirectory.h"
-#include "ProgramState.h"
-#include "RecordingJobView.h"
-#include "RecordingMessageBox.h"
-#include "TConnectionModule.h"
-#include "UploadJob.h"
-#include "UploadState.h"
+#include "settings/ProgramState.h"
+
+#include "service/TConnectionModule.h"
+
+#include "backup/CommonUnt.h"
+#include "backup/FirebirdTools.h"
+#include "backup/UploadJob.h"
+#include "backup/UploadState.h"
+
+#include "support/FakeProgramControl.h"
+#include "support/HostDirectory.h"
+#include "support/RecordingJobView.h"
+#include "support/RecordingMessageBox.h"
 
 #include <QFile>
 

@@ -1,6 +1,6 @@
-#include "DesCipher.h"
-#include "Exception.h"
-#include "TPowerDes.h"
+#include "common/DesCipher.h"
+#include "common/Exception.h"
+#include "common/TPowerDes.h"
 
 #include <gtest/gtest.h>
 

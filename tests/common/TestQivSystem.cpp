@@ -1,5 +1,5 @@
-#include "AnsiCodePage.h"
-#include "TQivSystem.h"
+#include "common/AnsiCodePage.h"
+#include "common/TQivSystem.h"
 
 #include <gtest/gtest.h>
 

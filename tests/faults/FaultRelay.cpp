@@ -1,6 +1,6 @@
-#include "FaultRelay.h"
+#include "faults/FaultRelay.h"
 
-#include "LoopbackSockets.h"
+#include "support/LoopbackSockets.h"
 
 #include <sys/socket.h>
 #include <unistd.h>

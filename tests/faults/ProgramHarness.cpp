@@ -14,14 +14,15 @@
 // exit-during-upload: the upload button, then the exit command while the
 // archive travels. With --on-go the action waits for a file "go" beside
 // the program, so that a test can change the scene first.
-#include "AppMessageBox.h"
-#include "Clock.h"
-#include "QtProgramControl.h"
-#include "SingleInstanceLock.h"
-#include "TMainForm.h"
-#include "TSetUpForm.h"
-#include "ZLKWApplication.h"
-#include "ZLKWClient.h"
+#include "platform/AppMessageBox.h"
+#include "platform/Clock.h"
+#include "platform/QtProgramControl.h"
+#include "platform/SingleInstanceLock.h"
+
+#include "app/TMainForm.h"
+#include "app/ZLKWApplication.h"
+#include "app/ZLKWClient.h"
+#include "app/dialogs/TSetUpForm.h"
 
 #include <QCommandLineParser>
 #include <QFile>

@@ -1,10 +1,12 @@
-#include "ShopHost.h"
+#include "faults/ShopHost.h"
 
-#include "FirebirdDatabase.h"
-#include "ServiceConfig.h"
-#include "ServiceDatabase.h"
-#include "TQivSystem.h"
-#include "UploadLog.h"
+#include "common/TQivSystem.h"
+
+#include "program/ServiceConfig.h"
+#include "stores/ServiceDatabase.h"
+#include "stores/UploadLog.h"
+
+#include "support/FirebirdDatabase.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,8 +1,9 @@
 #pragma once
 
-#include "HostDirectory.h"
-#include "StandinService.h"
-#include "UploadLogEntry.h"
+#include "stores/UploadLogEntry.h"
+
+#include "support/HostDirectory.h"
+#include "support/StandinService.h"
 
 #include <QProcess>
 #include <QString>

@@ -2,10 +2,11 @@
 // packet whose bytes were changed, a byte stream that is not the protocol
 // at all. The job ends with a clear message, stores and counts nothing,
 // and the next job over a sound connection counts exactly one.
-#include "DataSnapScript.h"
-#include "DbxRow.h"
-#include "FaultRelay.h"
-#include "ShopHost.h"
+#include "service/datasnap/DbxRow.h"
+
+#include "faults/FaultRelay.h"
+#include "faults/ShopHost.h"
+#include "support/DataSnapScript.h"
 
 #include <QFileInfo>
 

@@ -1,10 +1,11 @@
 // The work directory BackUp/ on a file system that fills up during the
 // job: a real tmpfs of a chosen size mounted there (root only).
-#include "CommonUnt.h"
-#include "FirebirdDatabase.h"
-#include "ShopHost.h"
-#include "T7zInArchive.h"
-#include "TmpfsMount.h"
+#include "backup/CommonUnt.h"
+#include "backup/sevenzip/T7zInArchive.h"
+
+#include "faults/ShopHost.h"
+#include "faults/TmpfsMount.h"
+#include "support/FirebirdDatabase.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -5,11 +5,11 @@
 // is torn more often than not; every archive stored here must restore
 // clean, the database must be out of its backup lock afterwards, and the
 // till must never notice the job.
-#include "DatabaseWriter.h"
-#include "FirebirdDatabase.h"
-#include "FirebirdServer.h"
-#include "ShopHost.h"
-#include "TmpfsMount.h"
+#include "faults/ShopHost.h"
+#include "faults/TmpfsMount.h"
+#include "support/DatabaseWriter.h"
+#include "support/FirebirdDatabase.h"
+#include "support/FirebirdServer.h"
 
 #include <QDir>
 #include <QElapsedTimer>

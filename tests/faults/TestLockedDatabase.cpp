@@ -4,9 +4,9 @@
 // checks the copy with gfix and gbak on the embedded engine). The upload
 // must hold exactly the committed sales, and the shop's session must not
 // notice the job.
-#include "FirebirdDatabase.h"
-#include "FirebirdServer.h"
-#include "ShopHost.h"
+#include "faults/ShopHost.h"
+#include "support/FirebirdDatabase.h"
+#include "support/FirebirdServer.h"
 
 #include <QFile>
 #include <QProcessEnvironment>

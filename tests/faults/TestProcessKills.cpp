@@ -2,9 +2,9 @@
 // arrives, the program killed at each stage of its job. Whatever the kill
 // leaves behind, nothing half-done is stored or counted, and the next job
 // uploads the database as it is then, exactly once.
-#include "FaultRelay.h"
-#include "FirebirdDatabase.h"
-#include "ShopHost.h"
+#include "faults/FaultRelay.h"
+#include "faults/ShopHost.h"
+#include "support/FirebirdDatabase.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>

@@ -5,9 +5,10 @@
 // main loop, in a child process (zlkw-harness, see ProgramHarness.cpp),
 // against the stand-in; each time the process must end by itself with
 // exit code 0 within seconds, and let the next instance start.
-#include "FaultRelay.h"
-#include "ShopHost.h"
-#include "TQivSystem.h"
+#include "common/TQivSystem.h"
+
+#include "faults/FaultRelay.h"
+#include "faults/ShopHost.h"
 
 #include <QElapsedTimer>
 #include <QFile>

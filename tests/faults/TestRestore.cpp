@@ -2,9 +2,10 @@
 // into a working database by `zlkw-tool restore` and queried. Real
 // zlkw-tool processes, real Firebird databases and tools, the real 7-Zip
 // library, the stand-in service.
-#include "CompressFile.h"
-#include "FirebirdDatabase.h"
-#include "ShopHost.h"
+#include "backup/sevenzip/CompressFile.h"
+
+#include "faults/ShopHost.h"
+#include "support/FirebirdDatabase.h"
 
 #include <QDir>
 #include <QFile>

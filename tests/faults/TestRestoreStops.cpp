@@ -3,10 +3,12 @@
 // followed by another restore into the same folder. Real zlkw-tool
 // processes, a real gbak backup of a database large enough for gbak and
 // gfix to take seconds, the real 7-Zip library.
-#include "CompressFile.h"
-#include "FileLock.h"
-#include "FirebirdDatabase.h"
-#include "ShopHost.h"
+#include "platform/FileLock.h"
+
+#include "backup/sevenzip/CompressFile.h"
+
+#include "faults/ShopHost.h"
+#include "support/FirebirdDatabase.h"
 
 #include <QDeadlineTimer>
 #include <QDir>

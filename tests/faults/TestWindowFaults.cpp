@@ -1,20 +1,23 @@
 // The window meets a service that misbehaves: a damaged log packet at the
 // start, replies that come too late, a service that never accepts. The
 // real window (offscreen), the real job, the stand-in behind a relay.
-#include "DbxConnection.h"
-#include "FakeClock.h"
-#include "FakeProgramControl.h"
-#include "FaultRelay.h"
-#include "LoopbackSockets.h"
-#include "RecordingMessageBox.h"
-#include "ShopHost.h"
-#include "SingleInstanceLock.h"
-#include "TConnectionModule.h"
-#include "TMainForm.h"
-#include "TrayIcon.h"
-#include "UploadLogModel.h"
-#include "ZLKWApplication.h"
-#include "ZLKWClient.h"
+#include "platform/SingleInstanceLock.h"
+
+#include "service/TConnectionModule.h"
+#include "service/datasnap/DbxConnection.h"
+
+#include "app/TMainForm.h"
+#include "app/TrayIcon.h"
+#include "app/UploadLogModel.h"
+#include "app/ZLKWApplication.h"
+#include "app/ZLKWClient.h"
+
+#include "faults/FaultRelay.h"
+#include "faults/ShopHost.h"
+#include "support/FakeClock.h"
+#include "support/FakeProgramControl.h"
+#include "support/LoopbackSockets.h"
+#include "support/RecordingMessageBox.h"
 
 #include <QCoreApplication>
 #include <QPushButton>

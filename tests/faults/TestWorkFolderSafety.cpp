@@ -4,9 +4,9 @@
 // copied over, packed over or deleted as a work file; and two jobs in one
 // host directory must never share the folder. Real zlkw-tool processes,
 // real Firebird databases, the real 7-Zip library, the stand-in service.
-#include "FaultRelay.h"
-#include "FirebirdDatabase.h"
-#include "ShopHost.h"
+#include "faults/FaultRelay.h"
+#include "faults/ShopHost.h"
+#include "support/FirebirdDatabase.h"
 
 #include <QCryptographicHash>
 #include <QFile>

@@ -1,7 +1,8 @@
-#include "AnsiCodePage.h"
-#include "Exception.h"
-#include "HostDirectory.h"
-#include "IniFile.h"
+#include "common/AnsiCodePage.h"
+#include "common/Exception.h"
+#include "platform/IniFile.h"
+
+#include "support/HostDirectory.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -2,8 +2,8 @@
 // up. Real processes stand for the new version: scripts that report, crash
 // at their start or hang without a word, a program the dynamic loader
 // refuses (its library is missing), and the real client.
-#include "QtProgramControl.h"
-#include "SingleInstanceLock.h"
+#include "platform/QtProgramControl.h"
+#include "platform/SingleInstanceLock.h"
 
 #include <QDir>
 #include <QFile>
@@ -122,8 +122,7 @@ TEST_P(ProgramHandOverFails, KeepsThisInstance)
 
 INSTANTIATE_TEST_SUITE_P(
     NewPrograms, ProgramHandOverFails,
-    ::testing::Values(NewProgram{"crashes_at_its_start", "kill -SEGV $$"},
-                      NewProgram{"loader_refuses_it", {}},
+    ::testing::Values(NewProgram{"crashes_at_its_start", "kill -SEGV $$"}, NewProgram{"loader_refuses_it", {}},
                       NewProgram{"hangs_without_a_word", R"(echo $$ > "$(dirname "$0")/pid"; exec sleep 60)"},
                       NewProgram{"reports_nowhere", "echo up; exec sleep 60"}),
     [](const auto &test) { return std::string(test.param.name); });

@@ -1,5 +1,6 @@
-#include "Bcd.h"
-#include "Exception.h"
+#include "common/Exception.h"
+
+#include "service/datapacket/Bcd.h"
 
 #include <gtest/gtest.h>
 

@@ -1,15 +1,18 @@
-#include "DbxConnection.h"
-#include "Exception.h"
-#include "HostDirectory.h"
-#include "RecordingMessageBox.h"
-#include "ScriptedPeer.h"
-#include "ServiceAddress.h"
-#include "StandinService.h"
-#include "TAppInfo.h"
-#include "TConnectionModule.h"
-#include "TInternetForm.h"
-#include "TQivAppInfo.h"
-#include "TQivSystem.h"
+#include "common/Exception.h"
+#include "common/TQivSystem.h"
+
+#include "settings/TAppInfo.h"
+#include "settings/TQivAppInfo.h"
+#include "settings/http/TInternetForm.h"
+
+#include "service/ServiceAddress.h"
+#include "service/TConnectionModule.h"
+#include "service/datasnap/DbxConnection.h"
+
+#include "support/HostDirectory.h"
+#include "support/RecordingMessageBox.h"
+#include "support/ScriptedPeer.h"
+#include "support/StandinService.h"
 
 #include <gtest/gtest.h>
 

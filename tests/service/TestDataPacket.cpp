@@ -1,15 +1,15 @@
-#include "DataPacketError.h"
-#include "DataPacketFormat.h"
-#include "DataPacketReader.h"
-#include "DataPacketWriter.h"
-#include "DataPacketXml.h"
-#include "MemTable.h"
+#include "service/MemTable.h"
+#include "service/datapacket/DataPacketError.h"
+#include "service/datapacket/DataPacketFormat.h"
+#include "service/datapacket/DataPacketReader.h"
+#include "service/datapacket/DataPacketWriter.h"
+#include "service/datapacket/DataPacketXml.h"
 
 #include <QFile>
 
-#include <limits>
-
 #include <gtest/gtest.h>
+
+#include <limits>
 
 using namespace Qt::StringLiterals;
 using namespace DataPacketFormat;

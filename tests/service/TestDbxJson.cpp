@@ -1,7 +1,7 @@
-#include "DbxInput.h"
-#include "DbxJsonReader.h"
-#include "DbxJsonWriter.h"
-#include "DbxProtocolError.h"
+#include "service/datasnap/DbxInput.h"
+#include "service/datasnap/DbxJsonReader.h"
+#include "service/datasnap/DbxJsonWriter.h"
+#include "service/datasnap/DbxProtocolError.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "DbxProtocolError.h"
-#include "DbxRow.h"
-#include "DbxVariant.h"
+#include "service/datasnap/DbxProtocolError.h"
+#include "service/datasnap/DbxRow.h"
+#include "service/datasnap/DbxVariant.h"
 
 #include <gtest/gtest.h>
 

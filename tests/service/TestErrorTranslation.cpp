@@ -1,4 +1,4 @@
-#include "ErrorTranslation.h"
+#include "service/ErrorTranslation.h"
 
 #include <gtest/gtest.h>
 

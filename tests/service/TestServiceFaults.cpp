@@ -1,15 +1,18 @@
-#include "DataSnapScript.h"
-#include "DbxCommand.h"
-#include "DbxConnection.h"
-#include "Exception.h"
-#include "HostDirectory.h"
-#include "RecordingMessageBox.h"
-#include "ScriptedPeer.h"
-#include "ServiceAddress.h"
-#include "StreamSource.h"
-#include "TAppInfo.h"
-#include "TClientRuleClient.h"
-#include "TConnectionModule.h"
+#include "common/Exception.h"
+
+#include "settings/TAppInfo.h"
+
+#include "service/ServiceAddress.h"
+#include "service/TClientRuleClient.h"
+#include "service/TConnectionModule.h"
+#include "service/datasnap/DbxCommand.h"
+#include "service/datasnap/DbxConnection.h"
+#include "service/datasnap/StreamSource.h"
+
+#include "support/DataSnapScript.h"
+#include "support/HostDirectory.h"
+#include "support/RecordingMessageBox.h"
+#include "support/ScriptedPeer.h"
 
 #include <QElapsedTimer>
 

@@ -1,10 +1,12 @@
-#include "DataPacketWriter.h"
-#include "DbxVariant.h"
-#include "Exception.h"
-#include "HostDirectory.h"
-#include "MemTable.h"
-#include "StreamSource.h"
-#include "UploadRecord.h"
+#include "common/Exception.h"
+
+#include "service/MemTable.h"
+#include "service/UploadRecord.h"
+#include "service/datapacket/DataPacketWriter.h"
+#include "service/datasnap/DbxVariant.h"
+#include "service/datasnap/StreamSource.h"
+
+#include "support/HostDirectory.h"
 
 #include <QFile>
 

@@ -1,6 +1,8 @@
-#include "Exception.h"
-#include "HostDirectory.h"
-#include "TAppInfo.h"
+#include "common/Exception.h"
+
+#include "settings/TAppInfo.h"
+
+#include "support/HostDirectory.h"
 
 #include <QFile>
 

@@ -1,11 +1,13 @@
-#include "Exception.h"
-#include "HostDirectory.h"
-#include "RecordingMessageBox.h"
-#include "StandinService.h"
-#include "TDataBaseFile.h"
-#include "TQivAppInfo.h"
-#include "TestWebServer.h"
-#include "TransferDataBase.h"
+#include "common/Exception.h"
+
+#include "settings/TDataBaseFile.h"
+#include "settings/TQivAppInfo.h"
+
+#include "support/HostDirectory.h"
+#include "support/RecordingMessageBox.h"
+#include "support/StandinService.h"
+#include "support/TestWebServer.h"
+#include "support/TransferDataBase.h"
 
 #include <QDir>
 

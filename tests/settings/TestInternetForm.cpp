@@ -1,6 +1,7 @@
-#include "HostDirectory.h"
-#include "TInternetForm.h"
-#include "TestWebServer.h"
+#include "settings/http/TInternetForm.h"
+
+#include "support/HostDirectory.h"
+#include "support/TestWebServer.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -1,7 +1,9 @@
-#include "Exception.h"
-#include "HostDirectory.h"
-#include "RecordingMessageBox.h"
-#include "TQivAppInfo.h"
+#include "common/Exception.h"
+
+#include "settings/TQivAppInfo.h"
+
+#include "support/HostDirectory.h"
+#include "support/RecordingMessageBox.h"
 
 #include <gtest/gtest.h>
 

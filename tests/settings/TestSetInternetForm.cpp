@@ -1,10 +1,12 @@
-#include "Exception.h"
-#include "HostDirectory.h"
-#include "RecordingMessageBox.h"
-#include "StandinService.h"
-#include "TInternetForm.h"
-#include "TSetInternetForm.h"
-#include "TestWebServer.h"
+#include "common/Exception.h"
+
+#include "settings/http/TInternetForm.h"
+#include "settings/http/TSetInternetForm.h"
+
+#include "support/HostDirectory.h"
+#include "support/RecordingMessageBox.h"
+#include "support/StandinService.h"
+#include "support/TestWebServer.h"
 
 #include <QDir>
 #include <QElapsedTimer>

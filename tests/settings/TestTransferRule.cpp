@@ -1,10 +1,12 @@
-#include "Exception.h"
-#include "HostDirectory.h"
-#include "OdbcConnectionString.h"
-#include "OdbcDriverChoice.h"
-#include "TTransferRule.h"
-#include "TransferConnectionSettings.h"
-#include "TransferDataBase.h"
+#include "common/Exception.h"
+
+#include "settings/transfer/OdbcConnectionString.h"
+#include "settings/transfer/OdbcDriverChoice.h"
+#include "settings/transfer/TTransferRule.h"
+#include "settings/transfer/TransferConnectionSettings.h"
+
+#include "support/HostDirectory.h"
+#include "support/TransferDataBase.h"
 
 #include <QDateTime>
 

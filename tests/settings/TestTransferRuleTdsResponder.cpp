@@ -1,11 +1,13 @@
-#include "Exception.h"
-#include "HostDirectory.h"
-#include "RecordingMessageBox.h"
-#include "TDataBaseFile.h"
-#include "TTransferRule.h"
-#include "TdsResponder.h"
-#include "TestWebServer.h"
-#include "TransferDataBase.h"
+#include "common/Exception.h"
+
+#include "settings/TDataBaseFile.h"
+#include "settings/transfer/TTransferRule.h"
+
+#include "support/HostDirectory.h"
+#include "support/RecordingMessageBox.h"
+#include "support/TestWebServer.h"
+#include "support/TransferDataBase.h"
+#include "tds/TdsResponder.h"
 
 #include <QElapsedTimer>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ServiceClock.h"
+#include "program/ServiceClock.h"
 
 #include <QMutex>
 #include <QMutexLocker>

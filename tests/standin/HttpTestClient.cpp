@@ -1,4 +1,4 @@
-#include "HttpTestClient.h"
+#include "standin/HttpTestClient.h"
 
 #include <QElapsedTimer>
 #include <QTcpSocket>

@@ -1,4 +1,4 @@
-#include "LoopbackPeer.h"
+#include "standin/LoopbackPeer.h"
 
 #include <QElapsedTimer>
 #include <QHostAddress>

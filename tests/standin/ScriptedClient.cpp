@@ -1,8 +1,9 @@
-#include "ScriptedClient.h"
+#include "standin/ScriptedClient.h"
 
-#include "DbxJsonReader.h"
-#include "DbxJsonWriter.h"
-#include "Exception.h"
+#include "common/Exception.h"
+
+#include "service/datasnap/DbxJsonReader.h"
+#include "service/datasnap/DbxJsonWriter.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "DbxJson.h"
-#include "DbxSocket.h"
+#include "service/datasnap/DbxJson.h"
+#include "service/datasnap/DbxSocket.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,6 +1,6 @@
-#include "ServiceProcess.h"
+#include "standin/ServiceProcess.h"
 
-#include "Account.h"
+#include "stores/Account.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "HostDirectory.h"
+#include "support/HostDirectory.h"
 
 #include <QProcess>
 #include <QString>

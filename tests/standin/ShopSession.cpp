@@ -1,12 +1,14 @@
-#include "ShopSession.h"
+#include "standin/ShopSession.h"
 
-#include "DbxJsonWriter.h"
-#include "DbxRow.h"
-#include "DbxVariant.h"
-#include "Exception.h"
-#include "ScriptedClient.h"
-#include "ServiceProcess.h"
-#include "UploadDelta.h"
+#include "common/Exception.h"
+
+#include "service/datasnap/DbxJsonWriter.h"
+#include "service/datasnap/DbxRow.h"
+#include "service/datasnap/DbxVariant.h"
+
+#include "standin/ScriptedClient.h"
+#include "standin/ServiceProcess.h"
+#include "standin/UploadDelta.h"
 
 using namespace Qt::StringLiterals;
 

@@ -1,7 +1,7 @@
-#include "StandinFixture.h"
+#include "standin/StandinFixture.h"
 
-#include "AccountStore.h"
-#include "ServiceDatabase.h"
+#include "stores/AccountStore.h"
+#include "stores/ServiceDatabase.h"
 
 #include <QDir>
 

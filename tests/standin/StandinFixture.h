@@ -1,9 +1,10 @@
 #pragma once
 
-#include "Account.h"
-#include "FixedClock.h"
-#include "HostDirectory.h"
-#include "ServiceContext.h"
+#include "program/ServiceContext.h"
+#include "stores/Account.h"
+
+#include "standin/FixedClock.h"
+#include "support/HostDirectory.h"
 
 #include <memory>
 

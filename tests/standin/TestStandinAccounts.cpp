@@ -1,6 +1,7 @@
-#include "AccountStore.h"
-#include "ServiceDatabase.h"
-#include "StandinFixture.h"
+#include "stores/AccountStore.h"
+#include "stores/ServiceDatabase.h"
+
+#include "standin/StandinFixture.h"
 
 #include <QFile>
 

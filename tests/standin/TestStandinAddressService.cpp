@@ -1,9 +1,10 @@
-#include "AccountStore.h"
-#include "HttpServer.h"
-#include "HttpTestClient.h"
-#include "PublishedAddressStore.h"
-#include "ServiceDatabase.h"
-#include "StandinFixture.h"
+#include "http/HttpServer.h"
+#include "stores/AccountStore.h"
+#include "stores/PublishedAddressStore.h"
+#include "stores/ServiceDatabase.h"
+
+#include "standin/HttpTestClient.h"
+#include "standin/StandinFixture.h"
 
 #include <QUrl>
 #include <QXmlStreamReader>

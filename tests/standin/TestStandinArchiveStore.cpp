@@ -1,6 +1,8 @@
-#include "ArchiveStore.h"
-#include "Exception.h"
-#include "HostDirectory.h"
+#include "common/Exception.h"
+
+#include "stores/ArchiveStore.h"
+
+#include "support/HostDirectory.h"
 
 #include <QDir>
 

@@ -2,15 +2,17 @@
 // table does its worst, bounded in count and time, while a shop signs in
 // and uploads from 127.0.0.1. The service must keep its memory, serve the
 // shop, and lose nothing.
-#include "DbxJsonWriter.h"
-#include "DbxRow.h"
-#include "DbxVariant.h"
-#include "Exception.h"
-#include "LoopbackPeer.h"
-#include "ScriptedClient.h"
-#include "ServiceProcess.h"
-#include "ShopSession.h"
-#include "UploadDelta.h"
+#include "common/Exception.h"
+
+#include "service/datasnap/DbxJsonWriter.h"
+#include "service/datasnap/DbxRow.h"
+#include "service/datasnap/DbxVariant.h"
+
+#include "standin/LoopbackPeer.h"
+#include "standin/ScriptedClient.h"
+#include "standin/ServiceProcess.h"
+#include "standin/ShopSession.h"
+#include "standin/UploadDelta.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -1,7 +1,8 @@
-#include "HttpGate.h"
-#include "HttpServer.h"
-#include "HttpTestClient.h"
-#include "StandinFixture.h"
+#include "http/HttpGate.h"
+#include "http/HttpServer.h"
+
+#include "standin/HttpTestClient.h"
+#include "standin/StandinFixture.h"
 
 #include <QElapsedTimer>
 #include <QFile>

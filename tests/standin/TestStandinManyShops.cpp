@@ -1,15 +1,19 @@
-#include "DbxConnection.h"
-#include "Exception.h"
-#include "ServiceAddress.h"
-#include "ServiceDatabase.h"
-#include "ServiceProcess.h"
-#include "ShopSession.h"
-#include "StreamSource.h"
-#include "TAppInfo.h"
-#include "TClientRuleClient.h"
-#include "TUpdateRuleClient.h"
-#include "UploadLog.h"
-#include "UploadRecord.h"
+#include "common/Exception.h"
+
+#include "settings/TAppInfo.h"
+
+#include "service/ServiceAddress.h"
+#include "service/TClientRuleClient.h"
+#include "service/TUpdateRuleClient.h"
+#include "service/UploadRecord.h"
+#include "service/datasnap/DbxConnection.h"
+#include "service/datasnap/StreamSource.h"
+
+#include "stores/ServiceDatabase.h"
+#include "stores/UploadLog.h"
+
+#include "standin/ServiceProcess.h"
+#include "standin/ShopSession.h"
 
 #include <QDir>
 #include <QFile>

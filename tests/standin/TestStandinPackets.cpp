@@ -1,7 +1,8 @@
-#include "AccountPacket.h"
-#include "DataPacketFormat.h"
-#include "DataPacketReader.h"
-#include "UploadLogPacket.h"
+#include "service/datapacket/DataPacketFormat.h"
+#include "service/datapacket/DataPacketReader.h"
+
+#include "methods/AccountPacket.h"
+#include "methods/UploadLogPacket.h"
 
 #include <gtest/gtest.h>
 

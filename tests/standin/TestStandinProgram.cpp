@@ -1,11 +1,13 @@
-#include "DbxRow.h"
-#include "HostDirectory.h"
-#include "HttpTestClient.h"
-#include "ScriptedClient.h"
-#include "ServiceConfig.h"
-#include "ServiceDatabase.h"
-#include "ServiceProcess.h"
-#include "ShopSession.h"
+#include "service/datasnap/DbxRow.h"
+
+#include "program/ServiceConfig.h"
+#include "stores/ServiceDatabase.h"
+
+#include "standin/HttpTestClient.h"
+#include "standin/ScriptedClient.h"
+#include "standin/ServiceProcess.h"
+#include "standin/ShopSession.h"
+#include "support/HostDirectory.h"
 
 #include <QDir>
 #include <QFile>

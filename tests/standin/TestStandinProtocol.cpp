@@ -1,16 +1,18 @@
-#include "BackupServer.h"
-#include "DataPacketReader.h"
-#include "DbxInput.h"
-#include "DbxJsonReader.h"
-#include "DbxJsonWriter.h"
-#include "DbxRow.h"
-#include "DbxVariant.h"
-#include "DbxWire.h"
-#include "ScriptedClient.h"
-#include "ServiceDatabase.h"
-#include "StandinFixture.h"
-#include "UploadDelta.h"
-#include "UploadLog.h"
+#include "service/datapacket/DataPacketReader.h"
+#include "service/datasnap/DbxInput.h"
+#include "service/datasnap/DbxJsonReader.h"
+#include "service/datasnap/DbxJsonWriter.h"
+#include "service/datasnap/DbxRow.h"
+#include "service/datasnap/DbxVariant.h"
+#include "service/datasnap/DbxWire.h"
+
+#include "connection/BackupServer.h"
+#include "stores/ServiceDatabase.h"
+#include "stores/UploadLog.h"
+
+#include "standin/ScriptedClient.h"
+#include "standin/StandinFixture.h"
+#include "standin/UploadDelta.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,13 @@
-#include "DataPacket.h"
-#include "DataPacketFormat.h"
-#include "DataPacketReader.h"
-#include "DataPacketWriter.h"
-#include "Exception.h"
-#include "ReceivedUpload.h"
-#include "UploadDelta.h"
+#include "common/Exception.h"
+
+#include "service/datapacket/DataPacket.h"
+#include "service/datapacket/DataPacketFormat.h"
+#include "service/datapacket/DataPacketReader.h"
+#include "service/datapacket/DataPacketWriter.h"
+
+#include "methods/ReceivedUpload.h"
+
+#include "standin/UploadDelta.h"
 
 #include <QDir>
 #include <QTemporaryDir>

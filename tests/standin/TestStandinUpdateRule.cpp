@@ -1,11 +1,13 @@
-#include "Exception.h"
-#include "ServiceDatabase.h"
-#include "SessionState.h"
-#include "StandinFixture.h"
-#include "TLogRule.h"
-#include "TUpdateRule.h"
-#include "UploadDelta.h"
-#include "UploadLog.h"
+#include "common/Exception.h"
+
+#include "connection/SessionState.h"
+#include "methods/TLogRule.h"
+#include "methods/TUpdateRule.h"
+#include "stores/ServiceDatabase.h"
+#include "stores/UploadLog.h"
+
+#include "standin/StandinFixture.h"
+#include "standin/UploadDelta.h"
 
 #include <QDir>
 #include <QSqlQuery>

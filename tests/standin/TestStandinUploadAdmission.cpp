@@ -2,14 +2,16 @@
 // account's uploads of the day, those it is running, and the room on the
 // archives' disk are counted first, so that no shop can fill the disk
 // with streams the service would refuse at their end.
-#include "DbxJsonWriter.h"
-#include "DbxVariant.h"
-#include "Exception.h"
-#include "ScriptedClient.h"
-#include "ServiceProcess.h"
-#include "ShopSession.h"
-#include "TmpfsMount.h"
-#include "UploadDelta.h"
+#include "common/Exception.h"
+
+#include "service/datasnap/DbxJsonWriter.h"
+#include "service/datasnap/DbxVariant.h"
+
+#include "faults/TmpfsMount.h"
+#include "standin/ScriptedClient.h"
+#include "standin/ServiceProcess.h"
+#include "standin/ShopSession.h"
+#include "standin/UploadDelta.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,9 +2,9 @@
 // use it from 127.0.0.1: downloads that stop being read, connections that
 // say nothing, guessed passwords. The service must keep its memory and
 // serve the shops.
-#include "HttpTestClient.h"
-#include "LoopbackPeer.h"
-#include "ServiceProcess.h"
+#include "standin/HttpTestClient.h"
+#include "standin/LoopbackPeer.h"
+#include "standin/ServiceProcess.h"
 
 #include <QElapsedTimer>
 #include <QFile>

@@ -1,9 +1,10 @@
-#include "UploadDelta.h"
+#include "standin/UploadDelta.h"
 
-#include "AnsiCodePage.h"
-#include "DataPacket.h"
-#include "DataPacketFormat.h"
-#include "DataPacketWriter.h"
+#include "common/AnsiCodePage.h"
+
+#include "service/datapacket/DataPacket.h"
+#include "service/datapacket/DataPacketFormat.h"
+#include "service/datapacket/DataPacketWriter.h"
 
 using namespace DataPacketFormat;
 

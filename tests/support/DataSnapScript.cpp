@@ -1,8 +1,8 @@
-#include "DataSnapScript.h"
+#include "support/DataSnapScript.h"
 
-#include "DbxJson.h"
-#include "DbxJsonWriter.h"
-#include "DbxRow.h"
+#include "service/datasnap/DbxJson.h"
+#include "service/datasnap/DbxJsonWriter.h"
+#include "service/datasnap/DbxRow.h"
 
 using namespace Qt::StringLiterals;
 

@@ -1,7 +1,8 @@
 #pragma once
 
-#include "DbxWire.h"
-#include "ScriptedPeer.h"
+#include "service/datasnap/DbxWire.h"
+
+#include "support/ScriptedPeer.h"
 
 #include <QByteArray>
 

@@ -1,6 +1,6 @@
-#include "DatabaseWriter.h"
+#include "support/DatabaseWriter.h"
 
-#include "FirebirdServer.h"
+#include "support/FirebirdServer.h"
 
 #include <QElapsedTimer>
 #include <QFile>

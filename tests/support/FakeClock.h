@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Clock.h"
+#include "platform/Clock.h"
 
 // A clock a test sets and moves by hand.
 class FakeClock final : public Clock

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ProgramControl.h"
+#include "platform/ProgramControl.h"
 
 class FakeProgramControl final : public ProgramControl
 {

@@ -1,4 +1,4 @@
-#include "FirebirdDatabase.h"
+#include "support/FirebirdDatabase.h"
 
 #include <QDir>
 #include <QFile>

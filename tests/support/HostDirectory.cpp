@@ -1,6 +1,6 @@
-#include "HostDirectory.h"
+#include "support/HostDirectory.h"
 
-#include "AnsiCodePage.h"
+#include "common/AnsiCodePage.h"
 
 #include <QDir>
 #include <QFile>

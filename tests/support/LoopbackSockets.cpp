@@ -1,4 +1,4 @@
-#include "LoopbackSockets.h"
+#include "support/LoopbackSockets.h"
 
 #include <arpa/inet.h>
 #include <sys/socket.h>

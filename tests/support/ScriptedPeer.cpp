@@ -1,6 +1,6 @@
-#include "ScriptedPeer.h"
+#include "support/ScriptedPeer.h"
 
-#include "LoopbackSockets.h"
+#include "support/LoopbackSockets.h"
 
 #include <sys/socket.h>
 #include <sys/time.h>

@@ -1,4 +1,4 @@
-#include "StandinService.h"
+#include "support/StandinService.h"
 
 #include <QRegularExpression>
 

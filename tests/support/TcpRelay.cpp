@@ -1,6 +1,6 @@
-#include "TcpRelay.h"
+#include "support/TcpRelay.h"
 
-#include "LoopbackSockets.h"
+#include "support/LoopbackSockets.h"
 
 #include <sys/socket.h>
 #include <unistd.h>

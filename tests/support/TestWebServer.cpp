@@ -1,4 +1,4 @@
-#include "TestWebServer.h"
+#include "support/TestWebServer.h"
 
 #include <QTcpServer>
 #include <QTcpSocket>

@@ -1,7 +1,8 @@
-#include "TransferDataBase.h"
+#include "support/TransferDataBase.h"
 
-#include "HostDirectory.h"
-#include "TQivSystem.h"
+#include "common/TQivSystem.h"
+
+#include "support/HostDirectory.h"
 
 #include <QSqlDatabase>
 #include <QSqlError>

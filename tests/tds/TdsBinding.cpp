@@ -1,4 +1,4 @@
-#include "TdsBinding.h"
+#include "tds/TdsBinding.h"
 
 #include <QRegularExpression>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TdsParameter.h"
+#include "tds/TdsParameter.h"
 
 #include <QHash>
 #include <QStringList>

@@ -1,4 +1,4 @@
-#include "TdsClientTable.h"
+#include "tds/TdsClientTable.h"
 
 void TdsClientTable::add(const TdsClientRow &row)
 {

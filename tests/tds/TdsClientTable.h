@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TdsClientRow.h"
+#include "tds/TdsClientRow.h"
 
 #include <QMutex>
 

@@ -1,4 +1,4 @@
-#include "TdsCp1252.h"
+#include "tds/TdsCp1252.h"
 
 #include <algorithm>
 #include <array>

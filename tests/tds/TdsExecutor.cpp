@@ -1,12 +1,12 @@
-#include "TdsExecutor.h"
+#include "tds/TdsExecutor.h"
 
-#include "TdsBinding.h"
-#include "TdsConstants.h"
-#include "TdsReader.h"
-#include "TdsRpcReader.h"
-#include "TdsServerState.h"
-#include "TdsStatementRunner.h"
-#include "TdsTokenWriter.h"
+#include "tds/TdsBinding.h"
+#include "tds/TdsConstants.h"
+#include "tds/TdsReader.h"
+#include "tds/TdsRpcReader.h"
+#include "tds/TdsServerState.h"
+#include "tds/TdsStatementRunner.h"
+#include "tds/TdsTokenWriter.h"
 
 #include <span>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TdsRpcRequest.h"
+#include "tds/TdsRpcRequest.h"
 
 #include <QByteArray>
 

@@ -1,6 +1,6 @@
-#include "TdsListener.h"
+#include "tds/TdsListener.h"
 
-#include "TdsSession.h"
+#include "tds/TdsSession.h"
 
 #include <QTcpSocket>
 

@@ -1,7 +1,7 @@
-#include "TdsLogin7Reader.h"
+#include "tds/TdsLogin7Reader.h"
 
-#include "TdsConstants.h"
-#include "TdsReader.h"
+#include "tds/TdsConstants.h"
+#include "tds/TdsReader.h"
 
 namespace {
 

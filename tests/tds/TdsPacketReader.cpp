@@ -1,7 +1,7 @@
-#include "TdsPacketReader.h"
+#include "tds/TdsPacketReader.h"
 
-#include "TdsConstants.h"
-#include "TdsReader.h"
+#include "tds/TdsConstants.h"
+#include "tds/TdsReader.h"
 
 #include <utility>
 

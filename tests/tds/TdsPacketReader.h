@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TdsMessage.h"
+#include "tds/TdsMessage.h"
 
 #include <optional>
 

@@ -1,7 +1,7 @@
-#include "TdsPacketWriter.h"
+#include "tds/TdsPacketWriter.h"
 
-#include "TdsConstants.h"
-#include "TdsWriter.h"
+#include "tds/TdsConstants.h"
+#include "tds/TdsWriter.h"
 
 QByteArray TdsPacketWriter::frame(quint8 type, const QByteArray &payload)
 {

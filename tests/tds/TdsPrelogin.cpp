@@ -1,7 +1,7 @@
-#include "TdsPrelogin.h"
+#include "tds/TdsPrelogin.h"
 
-#include "TdsConstants.h"
-#include "TdsWriter.h"
+#include "tds/TdsConstants.h"
+#include "tds/TdsWriter.h"
 
 #include <utility>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "TdsReader.h"
+#include "tds/TdsReader.h"
 
 #include <QtEndian>
 

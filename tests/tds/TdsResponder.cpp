@@ -1,7 +1,7 @@
-#include "TdsResponder.h"
+#include "tds/TdsResponder.h"
 
-#include "TdsListener.h"
-#include "TdsServerState.h"
+#include "tds/TdsListener.h"
+#include "tds/TdsServerState.h"
 
 #include <stdexcept>
 

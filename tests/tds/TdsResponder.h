@@ -1,8 +1,8 @@
 #pragma once
 
-#include "TdsClientRow.h"
-#include "TdsLogin.h"
-#include "TdsStall.h"
+#include "tds/TdsClientRow.h"
+#include "tds/TdsLogin.h"
+#include "tds/TdsStall.h"
 
 #include <QStringList>
 #include <QThread>

@@ -21,5 +21,5 @@ add_library(zlkw_test_tds STATIC
     ${CMAKE_CURRENT_LIST_DIR}/TdsTokenWriter.cpp
     ${CMAKE_CURRENT_LIST_DIR}/TdsTrafficLog.cpp
     ${CMAKE_CURRENT_LIST_DIR}/TdsWriter.cpp)
-target_include_directories(zlkw_test_tds PUBLIC ${CMAKE_CURRENT_LIST_DIR})
+target_include_directories(zlkw_test_tds PUBLIC ${CMAKE_CURRENT_LIST_DIR}/..)
 target_link_libraries(zlkw_test_tds PUBLIC zlkw_options Qt6::Core Qt6::Network)

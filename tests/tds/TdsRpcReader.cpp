@@ -1,8 +1,8 @@
-#include "TdsRpcReader.h"
+#include "tds/TdsRpcReader.h"
 
-#include "TdsConstants.h"
-#include "TdsCp1252.h"
-#include "TdsReader.h"
+#include "tds/TdsConstants.h"
+#include "tds/TdsCp1252.h"
+#include "tds/TdsReader.h"
 
 #include <array>
 

@@ -1,4 +1,4 @@
-#include "TdsServerState.h"
+#include "tds/TdsServerState.h"
 
 #include <utility>
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "TdsClientTable.h"
-#include "TdsLogin.h"
-#include "TdsStall.h"
-#include "TdsTrafficLog.h"
+#include "tds/TdsClientTable.h"
+#include "tds/TdsLogin.h"
+#include "tds/TdsStall.h"
+#include "tds/TdsTrafficLog.h"
 
 #include <QMutex>
 

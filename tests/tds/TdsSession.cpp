@@ -1,10 +1,10 @@
-#include "TdsSession.h"
+#include "tds/TdsSession.h"
 
-#include "TdsConstants.h"
-#include "TdsLogin7Reader.h"
-#include "TdsPrelogin.h"
-#include "TdsServerState.h"
-#include "TdsTokenWriter.h"
+#include "tds/TdsConstants.h"
+#include "tds/TdsLogin7Reader.h"
+#include "tds/TdsPrelogin.h"
+#include "tds/TdsServerState.h"
+#include "tds/TdsTokenWriter.h"
 
 #include <QTcpSocket>
 #include <QTimer>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "TdsExecutor.h"
-#include "TdsPacketReader.h"
-#include "TdsPacketWriter.h"
+#include "tds/TdsExecutor.h"
+#include "tds/TdsPacketReader.h"
+#include "tds/TdsPacketWriter.h"
 
 #include <QObject>
 

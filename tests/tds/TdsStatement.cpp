@@ -1,4 +1,4 @@
-#include "TdsStatement.h"
+#include "tds/TdsStatement.h"
 
 #include <QRegularExpression>
 

@@ -1,9 +1,9 @@
-#include "TdsStatementRunner.h"
+#include "tds/TdsStatementRunner.h"
 
-#include "TdsConstants.h"
-#include "TdsServerState.h"
-#include "TdsStatement.h"
-#include "TdsTokenWriter.h"
+#include "tds/TdsConstants.h"
+#include "tds/TdsServerState.h"
+#include "tds/TdsStatement.h"
+#include "tds/TdsTokenWriter.h"
 
 namespace {
 

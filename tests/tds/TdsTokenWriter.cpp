@@ -1,7 +1,7 @@
-#include "TdsTokenWriter.h"
+#include "tds/TdsTokenWriter.h"
 
-#include "TdsConstants.h"
-#include "TdsCp1252.h"
+#include "tds/TdsConstants.h"
+#include "tds/TdsCp1252.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TdsWriter.h"
+#include "tds/TdsWriter.h"
 
 #include <QDateTime>
 

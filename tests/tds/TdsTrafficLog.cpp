@@ -1,4 +1,4 @@
-#include "TdsTrafficLog.h"
+#include "tds/TdsTrafficLog.h"
 
 void TdsTrafficLog::addLogin(const TdsLogin &login)
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TdsLogin.h"
+#include "tds/TdsLogin.h"
 
 #include <QMutex>
 #include <QStringList>

@@ -1,4 +1,4 @@
-#include "TdsWriter.h"
+#include "tds/TdsWriter.h"
 
 #include <QtEndian>
 

@@ -1,9 +1,9 @@
-#include "TdsConstants.h"
-#include "TdsExecutor.h"
-#include "TdsResponder.h"
-#include "TdsRpcReader.h"
-#include "TdsServerState.h"
-#include "TdsWriter.h"
+#include "tds/TdsConstants.h"
+#include "tds/TdsExecutor.h"
+#include "tds/TdsResponder.h"
+#include "tds/TdsRpcReader.h"
+#include "tds/TdsServerState.h"
+#include "tds/TdsWriter.h"
 
 #include <QElapsedTimer>
 #include <QRegularExpression>

@@ -1,9 +1,10 @@
-#include "DataSnapScript.h"
-#include "FirebirdDatabase.h"
-#include "HostDirectory.h"
-#include "ScriptedPeer.h"
-#include "StandinService.h"
-#include "TQivSystem.h"
+#include "common/TQivSystem.h"
+
+#include "support/DataSnapScript.h"
+#include "support/FirebirdDatabase.h"
+#include "support/HostDirectory.h"
+#include "support/ScriptedPeer.h"
+#include "support/StandinService.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "LinuxStandin.h"
+#include "windows/LinuxStandin.h"
 
 #include <QDir>
 

@@ -1,17 +1,21 @@
 // The main window of the Windows program, offscreen, signed in to the
 // Linux stand-in service: its layout, the customer and the upload log.
-#include "FakeClock.h"
-#include "FakeProgramControl.h"
-#include "HostDirectory.h"
-#include "LinuxStandin.h"
-#include "ProgramState.h"
-#include "RecordingMessageBox.h"
-#include "TClientRuleClient.h"
-#include "TConnectionModule.h"
-#include "TMainForm.h"
-#include "TQivSystem.h"
-#include "UploadLogModel.h"
-#include "WorkstationId.h"
+#include "common/TQivSystem.h"
+#include "platform/WorkstationId.h"
+
+#include "settings/ProgramState.h"
+
+#include "service/TClientRuleClient.h"
+#include "service/TConnectionModule.h"
+
+#include "app/TMainForm.h"
+#include "app/UploadLogModel.h"
+
+#include "support/FakeClock.h"
+#include "support/FakeProgramControl.h"
+#include "support/HostDirectory.h"
+#include "support/RecordingMessageBox.h"
+#include "windows/LinuxStandin.h"
 
 #include <QCoreApplication>
 #include <QDir>

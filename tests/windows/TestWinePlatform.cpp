@@ -1,15 +1,17 @@
 // The Windows side of the platform layer, on Wine's own kernel, registry
 // and code pages.
-#include "AnsiCodePage.h"
-#include "AutoStartEntry.h"
-#include "Exception.h"
-#include "FileLock.h"
-#include "FirebirdTools.h"
-#include "LocalDataBaseCheck.h"
-#include "ProgramFileSwap.h"
-#include "QtProgramControl.h"
-#include "SingleInstanceLock.h"
-#include "WorkFolder.h"
+#include "common/AnsiCodePage.h"
+#include "common/Exception.h"
+#include "platform/AutoStartEntry.h"
+#include "platform/FileLock.h"
+#include "platform/ProgramFileSwap.h"
+#include "platform/QtProgramControl.h"
+#include "platform/SingleInstanceLock.h"
+
+#include "settings/LocalDataBaseCheck.h"
+
+#include "backup/FirebirdTools.h"
+#include "backup/WorkFolder.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -21,13 +23,13 @@
 
 #include <gtest/gtest.h>
 
-#include <memory>
-#include <vector>
-
-#include <windows.h>
 #include <sddl.h>
 #include <shellapi.h>
 #include <tlhelp32.h>
+#include <windows.h>
+
+#include <memory>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -280,17 +282,16 @@ void endProcessesOf(const QString &programFile)
     PROCESSENTRY32W entry{};
     entry.dwSize = sizeof entry;
     for (BOOL more = ::Process32FirstW(snapshot, &entry); more; more = ::Process32NextW(snapshot, &entry)) {
-        const HANDLE process
-            = ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_TERMINATE | SYNCHRONIZE, FALSE,
-                            entry.th32ProcessID);
+        const HANDLE process = ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_TERMINATE | SYNCHRONIZE, FALSE,
+                                             entry.th32ProcessID);
         if (process == nullptr)
             continue;
         wchar_t image[MAX_PATH * 4];
         DWORD length = MAX_PATH * 4;
         if (::QueryFullProcessImageNameW(process, 0, image, &length)
             && QString::fromWCharArray(image, static_cast<qsizetype>(length))
-                       .compare(QDir::toNativeSeparators(programFile), Qt::CaseInsensitive)
-                   == 0) {
+                    .compare(QDir::toNativeSeparators(programFile), Qt::CaseInsensitive)
+                == 0) {
             ::TerminateProcess(process, 1);
             ::WaitForSingleObject(process, 5000);
         }
@@ -372,8 +373,8 @@ TEST(WinePlatform, TheProgramsCarryTheirIconVersionAndManifest)
         const QByteArray manifest(static_cast<const char *>(::LockResource(::LoadResource(image, found))),
                                   static_cast<qsizetype>(::SizeofResource(image, found)));
         ::FreeLibrary(image);
-        for (const char *setting : {"level=\"asInvoker\"", "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}",
-                                    "PerMonitorV2", "<longPathAware", "version=\"3.0.0.18\""})
+        for (const char *setting : {"level=\"asInvoker\"", "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}", "PerMonitorV2",
+                                    "<longPathAware", "version=\"3.0.0.18\""})
             EXPECT_TRUE(manifest.contains(setting)) << setting;
     }
 }
@@ -396,7 +397,8 @@ TEST(WinePlatform, TheToolWritesTheAnsiCodePageIntoAPipe)
     EXPECT_EQ(output, AnsiCodePage::fromUnicode(u"翎舟示范超市\n"_s)) << output.toHex().toStdString();
     EXPECT_EQ(error, QByteArray());
     const QByteArray refusal = run({u"upload"_s}).second;
-    EXPECT_TRUE(AnsiCodePage::toUnicode(refusal).contains(u"请将本程序放入翎舟管理系统安装目录！\n如：D:\\翎舟XX管理系统\\"_s))
+    EXPECT_TRUE(
+        AnsiCodePage::toUnicode(refusal).contains(u"请将本程序放入翎舟管理系统安装目录！\n如：D:\\翎舟XX管理系统\\"_s))
         << refusal.toHex().toStdString();
 }
 

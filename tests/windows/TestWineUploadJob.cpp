@@ -2,21 +2,25 @@
 // Windows paths, the 7z.dll built here, and the Linux stand-in service over
 // TCP. The stored archives and what they must hold are left in the output
 // directory, where the Linux side checks them with 7zz after the run.
-#include "FakeProgramControl.h"
-#include "HostDirectory.h"
-#include "LinuxStandin.h"
-#include "MemTable.h"
-#include "ProgramState.h"
-#include "RecordingJobView.h"
-#include "RecordingMessageBox.h"
-#include "SplitFileName.h"
-#include "TClientRuleClient.h"
-#include "TConnectionModule.h"
-#include "TLogRuleClient.h"
-#include "TQivSystem.h"
-#include "UploadJob.h"
-#include "UploadState.h"
-#include "WorkstationId.h"
+#include "common/TQivSystem.h"
+#include "platform/WorkstationId.h"
+
+#include "settings/ProgramState.h"
+
+#include "service/MemTable.h"
+#include "service/TClientRuleClient.h"
+#include "service/TConnectionModule.h"
+#include "service/TLogRuleClient.h"
+
+#include "backup/SplitFileName.h"
+#include "backup/UploadJob.h"
+#include "backup/UploadState.h"
+
+#include "support/FakeProgramControl.h"
+#include "support/HostDirectory.h"
+#include "support/RecordingJobView.h"
+#include "support/RecordingMessageBox.h"
+#include "windows/LinuxStandin.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -2,13 +2,15 @@
 // web side that scripts/windows-test starts: the address service's
 // publishing (Type 2) and lookup (Type 1) of a database's location, and
 // the update check with its download, whose size and SHA-256 are checked.
-#include "AutoUpgrader.h"
-#include "FakeProgramControl.h"
-#include "HostDirectory.h"
-#include "LinuxStandin.h"
-#include "RecordingMessageBox.h"
-#include "TDataBaseFile.h"
-#include "TransferDataBase.h"
+#include "settings/TDataBaseFile.h"
+
+#include "app/update/AutoUpgrader.h"
+
+#include "support/FakeProgramControl.h"
+#include "support/HostDirectory.h"
+#include "support/RecordingMessageBox.h"
+#include "support/TransferDataBase.h"
+#include "windows/LinuxStandin.h"
 
 #include <QCryptographicHash>
 #include <QDir>

@@ -6,8 +6,8 @@
 //
 // A sealed mutex grants nobody access, as the mutex of an elevated
 // instance or another user's is to an ordinary program.
-#include "FileLock.h"
-#include "SingleInstanceLock.h"
+#include "platform/FileLock.h"
+#include "platform/SingleInstanceLock.h"
 
 #include <QString>
 

@@ -1,7 +1,8 @@
-#include "CheckArchive.h"
+#include "backup/sevenzip/CheckArchive.h"
 
-#include "Exception.h"
-#include "T7zInArchive.h"
+#include "common/Exception.h"
+
+#include "backup/sevenzip/T7zInArchive.h"
 
 using namespace Qt::StringLiterals;
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SevenZipInterfaces.h"
+#include "backup/sevenzip/SevenZipInterfaces.h"
 
 #include <utility>
 

@@ -1,6 +1,6 @@
-#include "CompressFile.h"
+#include "backup/sevenzip/CompressFile.h"
 
-#include "T7zOutArchive.h"
+#include "backup/sevenzip/T7zOutArchive.h"
 
 using namespace Qt::StringLiterals;
 

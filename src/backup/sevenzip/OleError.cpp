@@ -1,6 +1,6 @@
-#include "OleError.h"
+#include "backup/sevenzip/OleError.h"
 
-#include "Exception.h"
+#include "common/Exception.h"
 
 using namespace Qt::StringLiterals;
 

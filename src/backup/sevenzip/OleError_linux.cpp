@@ -1,4 +1,4 @@
-#include "OleError.h"
+#include "backup/sevenzip/OleError.h"
 
 #include <cerrno>
 

@@ -1,6 +1,6 @@
-#include "PropVariant.h"
+#include "backup/sevenzip/PropVariant.h"
 
-#include "SysString.h"
+#include "backup/sevenzip/SysString.h"
 
 #include <new>
 

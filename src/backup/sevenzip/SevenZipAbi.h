@@ -1,6 +1,10 @@
 #pragma once
 
-#include "SevenZipPlatformTypes.h"
+#ifdef _WIN32
+#include "backup/sevenzip/win/SevenZipPlatformTypes.h"
+#else
+#include "backup/sevenzip/linux/SevenZipPlatformTypes.h"
+#endif
 
 #include <cstddef>
 #include <cstdint>

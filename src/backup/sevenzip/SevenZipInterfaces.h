@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SevenZipTypes.h"
+#include "backup/sevenzip/SevenZipTypes.h"
 
 // The object interfaces of 7-Zip's library (CPP/7zip/IStream.h, IProgress.h,
 // IPassword.h, Archive/IArchive.h of 7-Zip 26.02), declared slot for slot:

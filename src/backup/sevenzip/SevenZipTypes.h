@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SevenZipAbi.h"
+#include "backup/sevenzip/SevenZipAbi.h"
 
 // The constants of 7-Zip's library interface (C/7zTypes.h, CPP/7zip/PropID.h,
 // ICoder.h of 7-Zip 26.02), the same on every platform; the types they

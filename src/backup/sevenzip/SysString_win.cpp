@@ -1,4 +1,4 @@
-#include "SysString.h"
+#include "backup/sevenzip/SysString.h"
 
 // With <oleauto.h>: SysAllocStringLen, SysFreeString.
 #include <windows.h>

@@ -1,6 +1,6 @@
-#include "T7zArchive.h"
+#include "backup/sevenzip/T7zArchive.h"
 
-#include "Exception.h"
+#include "common/Exception.h"
 
 using namespace Qt::StringLiterals;
 

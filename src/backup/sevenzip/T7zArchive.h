@@ -1,7 +1,7 @@
 #pragma once
 
-#include "SevenZipInterfaces.h"
-#include "T7zPlugin.h"
+#include "backup/sevenzip/SevenZipInterfaces.h"
+#include "backup/sevenzip/T7zPlugin.h"
 
 // The 7-Zip library as the provider of one archive format, chosen by the
 // handler's class id (SevenZip::Format7zClassId for 7z).

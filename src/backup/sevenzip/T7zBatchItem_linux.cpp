@@ -1,5 +1,6 @@
-#include "SevenZipTypes.h"
-#include "T7zBatchItem.h"
+#include "backup/sevenzip/T7zBatchItem.h"
+
+#include "backup/sevenzip/SevenZipTypes.h"
 
 #include <QFile>
 

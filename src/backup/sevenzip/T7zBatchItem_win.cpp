@@ -1,4 +1,4 @@
-#include "T7zBatchItem.h"
+#include "backup/sevenzip/T7zBatchItem.h"
 
 #include <QDir>
 

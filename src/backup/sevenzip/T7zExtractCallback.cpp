@@ -1,4 +1,4 @@
-#include "T7zExtractCallback.h"
+#include "backup/sevenzip/T7zExtractCallback.h"
 
 #include <utility>
 

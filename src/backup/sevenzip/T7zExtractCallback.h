@@ -1,8 +1,8 @@
 #pragma once
 
-#include "ComPtr.h"
-#include "SevenZipInterfaces.h"
-#include "T7zProgress.h"
+#include "backup/sevenzip/ComPtr.h"
+#include "backup/sevenzip/SevenZipInterfaces.h"
+#include "backup/sevenzip/T7zProgress.h"
 
 #include <QByteArrayView>
 

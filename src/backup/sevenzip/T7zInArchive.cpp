@@ -1,10 +1,11 @@
-#include "T7zInArchive.h"
+#include "backup/sevenzip/T7zInArchive.h"
 
-#include "Exception.h"
-#include "OleError.h"
-#include "PropVariant.h"
-#include "SysString.h"
-#include "T7zOpenCallback.h"
+#include "common/Exception.h"
+
+#include "backup/sevenzip/OleError.h"
+#include "backup/sevenzip/PropVariant.h"
+#include "backup/sevenzip/SysString.h"
+#include "backup/sevenzip/T7zOpenCallback.h"
 
 #include <QFileInfo>
 

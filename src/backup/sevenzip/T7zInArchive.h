@@ -1,10 +1,10 @@
 #pragma once
 
-#include "ComPtr.h"
-#include "SevenZipInterfaces.h"
-#include "T7zArchive.h"
-#include "T7zExtractCallback.h"
-#include "T7zStream.h"
+#include "backup/sevenzip/ComPtr.h"
+#include "backup/sevenzip/SevenZipInterfaces.h"
+#include "backup/sevenzip/T7zArchive.h"
+#include "backup/sevenzip/T7zExtractCallback.h"
+#include "backup/sevenzip/T7zStream.h"
 
 #include <QString>
 

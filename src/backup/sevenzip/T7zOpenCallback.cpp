@@ -1,4 +1,4 @@
-#include "T7zOpenCallback.h"
+#include "backup/sevenzip/T7zOpenCallback.h"
 
 ComPtr<T7zOpenCallback> T7zOpenCallback::Create()
 {

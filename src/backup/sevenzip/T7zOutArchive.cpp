@@ -1,10 +1,10 @@
-#include "T7zOutArchive.h"
+#include "backup/sevenzip/T7zOutArchive.h"
 
-#include "OleError.h"
-#include "PropVariant.h"
-#include "SysString.h"
-#include "T7zStream.h"
-#include "T7zUpdateCallback.h"
+#include "backup/sevenzip/OleError.h"
+#include "backup/sevenzip/PropVariant.h"
+#include "backup/sevenzip/SysString.h"
+#include "backup/sevenzip/T7zStream.h"
+#include "backup/sevenzip/T7zUpdateCallback.h"
 
 #include <QFile>
 

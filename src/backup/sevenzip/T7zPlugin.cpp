@@ -1,8 +1,9 @@
-#include "T7zPlugin.h"
+#include "backup/sevenzip/T7zPlugin.h"
 
-#include "Exception.h"
-#include "OleError.h"
-#include "PropVariant.h"
+#include "common/Exception.h"
+
+#include "backup/sevenzip/OleError.h"
+#include "backup/sevenzip/PropVariant.h"
 
 #include <QFileInfo>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SevenZipTypes.h"
+#include "backup/sevenzip/SevenZipTypes.h"
 
 #include <QLibrary>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "T7zProgress.h"
+#include "backup/sevenzip/T7zProgress.h"
 
 #include <utility>
 

@@ -1,7 +1,8 @@
-#include "T7zStream.h"
+#include "backup/sevenzip/T7zStream.h"
 
-#include "Exception.h"
-#include "OleError.h"
+#include "common/Exception.h"
+
+#include "backup/sevenzip/OleError.h"
 
 #include <new>
 

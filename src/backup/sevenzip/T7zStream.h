@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ComPtr.h"
-#include "SevenZipInterfaces.h"
+#include "backup/sevenzip/ComPtr.h"
+#include "backup/sevenzip/SevenZipInterfaces.h"
 
 #include <QString>
 

@@ -1,5 +1,6 @@
-#include "OleError.h"
-#include "T7zStream.h"
+#include "backup/sevenzip/T7zStream.h"
+
+#include "backup/sevenzip/OleError.h"
 
 #include <QFile>
 

@@ -1,7 +1,7 @@
-#include "T7zUpdateCallback.h"
+#include "backup/sevenzip/T7zUpdateCallback.h"
 
-#include "PropVariant.h"
-#include "T7zStream.h"
+#include "backup/sevenzip/PropVariant.h"
+#include "backup/sevenzip/T7zStream.h"
 
 #include <new>
 #include <utility>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "ComPtr.h"
-#include "SevenZipInterfaces.h"
-#include "T7zBatchItem.h"
-#include "T7zProgress.h"
+#include "backup/sevenzip/ComPtr.h"
+#include "backup/sevenzip/SevenZipInterfaces.h"
+#include "backup/sevenzip/T7zBatchItem.h"
+#include "backup/sevenzip/T7zProgress.h"
 
 #include <atomic>
 #include <cstdint>

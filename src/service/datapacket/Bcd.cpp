@@ -1,6 +1,6 @@
-#include "Bcd.h"
+#include "service/datapacket/Bcd.h"
 
-#include "Exception.h"
+#include "common/Exception.h"
 
 using namespace Qt::StringLiterals;
 

@@ -1,6 +1,6 @@
-#include "DataPacket.h"
+#include "service/datapacket/DataPacket.h"
 
-#include "DataPacketFormat.h"
+#include "service/datapacket/DataPacketFormat.h"
 
 #include <QtEndian>
 

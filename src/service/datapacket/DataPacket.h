@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Bcd.h"
+#include "service/datapacket/Bcd.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Exception.h"
+#include "common/Exception.h"
 
 // A data packet that cannot be read or written.
 class DataPacketError : public Exception

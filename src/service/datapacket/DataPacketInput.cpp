@@ -1,4 +1,4 @@
-#include "DataPacketInput.h"
+#include "service/datapacket/DataPacketInput.h"
 
 QByteArray DataPacketBuffer::take(std::int64_t count)
 {

@@ -1,7 +1,7 @@
-#include "DataPacketReader.h"
+#include "service/datapacket/DataPacketReader.h"
 
-#include "DataPacketError.h"
-#include "DataPacketFormat.h"
+#include "service/datapacket/DataPacketError.h"
+#include "service/datapacket/DataPacketFormat.h"
 
 #include <QtEndian>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "DataPacket.h"
-#include "DataPacketInput.h"
+#include "service/datapacket/DataPacket.h"
+#include "service/datapacket/DataPacketInput.h"
 
 #include <functional>
 

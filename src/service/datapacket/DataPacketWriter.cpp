@@ -1,7 +1,7 @@
-#include "DataPacketWriter.h"
+#include "service/datapacket/DataPacketWriter.h"
 
-#include "DataPacketError.h"
-#include "DataPacketFormat.h"
+#include "service/datapacket/DataPacketError.h"
+#include "service/datapacket/DataPacketFormat.h"
 
 #include <QtEndian>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DataPacket.h"
+#include "service/datapacket/DataPacket.h"
 
 // Writes a data packet in the binary form midas writes, so that a Delphi
 // client dataset (or provider) reads it. A value must suit its field's

@@ -1,7 +1,8 @@
-#include "DataPacketXml.h"
+#include "service/datapacket/DataPacketXml.h"
 
-#include "AnsiCodePage.h"
-#include "DataPacketFormat.h"
+#include "common/AnsiCodePage.h"
+
+#include "service/datapacket/DataPacketFormat.h"
 
 #include <QDate>
 #include <QString>

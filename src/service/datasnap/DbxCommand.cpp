@@ -1,8 +1,8 @@
-#include "DbxCommand.h"
+#include "service/datasnap/DbxCommand.h"
 
-#include "DbxProtocolError.h"
-#include "DbxVariant.h"
-#include "StreamSource.h"
+#include "service/datasnap/DbxProtocolError.h"
+#include "service/datasnap/DbxVariant.h"
+#include "service/datasnap/StreamSource.h"
 
 #include <utility>
 

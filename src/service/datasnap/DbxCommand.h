@@ -1,7 +1,7 @@
 #pragma once
 
-#include "DbxConnection.h"
-#include "DbxRow.h"
+#include "service/datasnap/DbxConnection.h"
+#include "service/datasnap/DbxRow.h"
 
 #include <QDateTime>
 #include <QString>

@@ -1,9 +1,9 @@
-#include "DbxConnection.h"
+#include "service/datasnap/DbxConnection.h"
 
-#include "DbxJsonReader.h"
-#include "DbxJsonWriter.h"
-#include "DbxProtocolError.h"
-#include "StreamSource.h"
+#include "service/datasnap/DbxJsonReader.h"
+#include "service/datasnap/DbxJsonWriter.h"
+#include "service/datasnap/DbxProtocolError.h"
+#include "service/datasnap/StreamSource.h"
 
 using namespace Qt::StringLiterals;
 

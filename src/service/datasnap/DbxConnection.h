@@ -1,8 +1,8 @@
 #pragma once
 
-#include "DbxJson.h"
-#include "DbxSocket.h"
-#include "DbxWire.h"
+#include "service/datasnap/DbxJson.h"
+#include "service/datasnap/DbxSocket.h"
+#include "service/datasnap/DbxWire.h"
 
 #include <QList>
 #include <QPair>

@@ -1,6 +1,6 @@
-#include "DbxInput.h"
+#include "service/datasnap/DbxInput.h"
 
-#include "DbxProtocolError.h"
+#include "service/datasnap/DbxProtocolError.h"
 
 #include <utility>
 

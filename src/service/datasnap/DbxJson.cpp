@@ -1,6 +1,6 @@
-#include "DbxJson.h"
+#include "service/datasnap/DbxJson.h"
 
-#include "DbxProtocolError.h"
+#include "service/datasnap/DbxProtocolError.h"
 
 using namespace Qt::StringLiterals;
 

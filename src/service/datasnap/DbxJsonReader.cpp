@@ -1,7 +1,7 @@
-#include "DbxJsonReader.h"
+#include "service/datasnap/DbxJsonReader.h"
 
-#include "DbxInput.h"
-#include "DbxProtocolError.h"
+#include "service/datasnap/DbxInput.h"
+#include "service/datasnap/DbxProtocolError.h"
 
 using namespace Qt::StringLiterals;
 

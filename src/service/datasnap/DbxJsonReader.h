@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DbxJson.h"
+#include "service/datasnap/DbxJson.h"
 
 class DbxInput;
 

@@ -1,6 +1,6 @@
-#include "DbxJsonWriter.h"
+#include "service/datasnap/DbxJsonWriter.h"
 
-#include "DbxWire.h"
+#include "service/datasnap/DbxWire.h"
 
 namespace {
 

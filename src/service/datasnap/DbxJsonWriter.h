@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DbxJson.h"
+#include "service/datasnap/DbxJson.h"
 
 // Writes values of the DataSnap dialect as the Delphi writer does: no white
 // space, strings as Latin-1 bytes with \u escapes for everything else.

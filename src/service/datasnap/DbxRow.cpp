@@ -1,7 +1,7 @@
-#include "DbxRow.h"
+#include "service/datasnap/DbxRow.h"
 
-#include "DbxProtocolError.h"
-#include "DbxWire.h"
+#include "service/datasnap/DbxProtocolError.h"
+#include "service/datasnap/DbxWire.h"
 
 using namespace Qt::StringLiterals;
 

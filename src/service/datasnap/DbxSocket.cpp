@@ -1,8 +1,9 @@
-#include "DbxSocket.h"
+#include "service/datasnap/DbxSocket.h"
 
-#include "DbxProtocolError.h"
-#include "Exception.h"
-#include "NetworkWaits.h"
+#include "common/Exception.h"
+#include "common/NetworkWaits.h"
+
+#include "service/datasnap/DbxProtocolError.h"
 
 #include <QEventLoop>
 #include <QTimer>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "DbxStreamInput.h"
-#include "DbxJsonReader.h"
+#include "service/datasnap/DbxJsonReader.h"
+#include "service/datasnap/DbxStreamInput.h"
 
 #include <QDeadlineTimer>
 #include <QTcpSocket>

@@ -1,4 +1,4 @@
-#include "DbxStreamInput.h"
+#include "service/datasnap/DbxStreamInput.h"
 
 #include <algorithm>
 

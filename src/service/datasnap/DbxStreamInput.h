@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DbxInput.h"
+#include "service/datasnap/DbxInput.h"
 
 #include <QByteArray>
 
@@ -20,7 +20,7 @@ public:
 protected:
     // Throws when one more byte would break the reader's limit; by default
     // bytes are counted only as their pieces arrive.
-    virtual void beforeNext() {}
+    virtual void beforeNext() { }
     // Throws when count more bytes would; checked before room is made.
     virtual void beforeTake(std::int64_t count) = 0;
     // Blocks for the next bytes; throws rather than return none.

@@ -1,7 +1,7 @@
-#include "DbxVariant.h"
+#include "service/datasnap/DbxVariant.h"
 
-#include "DbxProtocolError.h"
-#include "DbxWire.h"
+#include "service/datasnap/DbxProtocolError.h"
+#include "service/datasnap/DbxWire.h"
 
 #include <QtEndian>
 

@@ -1,6 +1,6 @@
-#include "StreamSource.h"
+#include "service/datasnap/StreamSource.h"
 
-#include "Exception.h"
+#include "common/Exception.h"
 
 #include <QFile>
 

@@ -2,7 +2,7 @@
 // be refused: the build chooses which exports one has. CreateObject is
 // always there; FAKE_INTERFACE_TYPE adds GetModuleProp answering
 // kInterfaceType with it.
-#include "SevenZipTypes.h"
+#include "backup/sevenzip/SevenZipTypes.h"
 
 using namespace SevenZip;
 

@@ -4,8 +4,7 @@
 function(zlkw_add_fake_7z_modules sources)
     foreach(fake legacy virtual codecs)
         add_library(zlkw_fake7z_${fake} MODULE ${sources}/FakeSevenZipModule.cpp)
-        target_include_directories(zlkw_fake7z_${fake} PRIVATE
-            $<TARGET_PROPERTY:zlkw_backup,INTERFACE_INCLUDE_DIRECTORIES>)
+        target_include_directories(zlkw_fake7z_${fake} PRIVATE ${PROJECT_SOURCE_DIR}/src)
         target_link_libraries(zlkw_fake7z_${fake} PRIVATE zlkw_options)
         set_target_properties(zlkw_fake7z_${fake} PROPERTIES AUTOMOC OFF)
     endforeach()

@@ -1,4 +1,4 @@
-#include "SevenZipCli.h"
+#include "backup/sevenzip/SevenZipCli.h"
 
 #include <QProcess>
 #include <QProcessEnvironment>

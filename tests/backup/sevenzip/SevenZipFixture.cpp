@@ -1,6 +1,6 @@
-#include "SevenZipFixture.h"
+#include "backup/sevenzip/SevenZipFixture.h"
 
-#include "Exception.h"
+#include "common/Exception.h"
 
 #include <QFile>
 

@@ -1,7 +1,8 @@
 #pragma once
 
-#include "HostDirectory.h"
-#include "SevenZipTypes.h"
+#include "backup/sevenzip/SevenZipTypes.h"
+
+#include "support/HostDirectory.h"
 
 #include <QByteArray>
 #include <QString>

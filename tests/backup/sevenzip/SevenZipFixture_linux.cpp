@@ -1,4 +1,4 @@
-#include "SevenZipFixture.h"
+#include "backup/sevenzip/SevenZipFixture.h"
 
 #include <QDateTime>
 #include <QDir>

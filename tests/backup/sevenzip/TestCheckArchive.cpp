@@ -1,8 +1,9 @@
-#include "CheckArchive.h"
-#include "CompressFile.h"
-#include "HostDirectory.h"
-#include "SevenZipFixture.h"
-#include "T7zInArchive.h"
+#include "backup/sevenzip/CheckArchive.h"
+#include "backup/sevenzip/CompressFile.h"
+#include "backup/sevenzip/SevenZipFixture.h"
+#include "backup/sevenzip/T7zInArchive.h"
+
+#include "support/HostDirectory.h"
 
 #include <QFile>
 

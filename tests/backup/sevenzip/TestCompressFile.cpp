@@ -1,8 +1,9 @@
-#include "CompressFile.h"
-#include "HostDirectory.h"
-#include "OleError.h"
-#include "SevenZipCli.h"
-#include "SevenZipFixture.h"
+#include "backup/sevenzip/CompressFile.h"
+#include "backup/sevenzip/OleError.h"
+#include "backup/sevenzip/SevenZipCli.h"
+#include "backup/sevenzip/SevenZipFixture.h"
+
+#include "support/HostDirectory.h"
 
 #include <QFileInfo>
 

@@ -1,5 +1,6 @@
-#include "Exception.h"
-#include "OleError.h"
+#include "common/Exception.h"
+
+#include "backup/sevenzip/OleError.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "SysString.h"
+#include "backup/sevenzip/SysString.h"
 
 #include <gtest/gtest.h>
 

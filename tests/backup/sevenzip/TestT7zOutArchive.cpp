@@ -1,9 +1,11 @@
-#include "Exception.h"
-#include "HostDirectory.h"
-#include "OleError.h"
-#include "SevenZipCli.h"
-#include "SevenZipFixture.h"
-#include "T7zOutArchive.h"
+#include "common/Exception.h"
+
+#include "backup/sevenzip/OleError.h"
+#include "backup/sevenzip/SevenZipCli.h"
+#include "backup/sevenzip/SevenZipFixture.h"
+#include "backup/sevenzip/T7zOutArchive.h"
+
+#include "support/HostDirectory.h"
 
 #include <QFile>
 

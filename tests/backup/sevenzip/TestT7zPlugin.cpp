@@ -1,7 +1,9 @@
-#include "Exception.h"
-#include "HostDirectory.h"
-#include "SevenZipFixture.h"
-#include "T7zArchive.h"
+#include "common/Exception.h"
+
+#include "backup/sevenzip/SevenZipFixture.h"
+#include "backup/sevenzip/T7zArchive.h"
+
+#include "support/HostDirectory.h"
 
 #include <QFileInfo>
 

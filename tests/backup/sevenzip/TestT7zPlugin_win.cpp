@@ -1,6 +1,7 @@
-#include "HostDirectory.h"
-#include "SevenZipFixture.h"
-#include "T7zArchive.h"
+#include "backup/sevenzip/SevenZipFixture.h"
+#include "backup/sevenzip/T7zArchive.h"
+
+#include "support/HostDirectory.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,10 @@
-#include "Exception.h"
-#include "HostDirectory.h"
-#include "OleError.h"
-#include "SevenZipFixture.h"
-#include "T7zStream.h"
+#include "common/Exception.h"
+
+#include "backup/sevenzip/OleError.h"
+#include "backup/sevenzip/SevenZipFixture.h"
+#include "backup/sevenzip/T7zStream.h"
+
+#include "support/HostDirectory.h"
 
 #include <QFile>
 

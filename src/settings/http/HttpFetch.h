@@ -1,0 +1,89 @@
+#pragma once
+
+#include "common/Exception.h"
+
+#include <QByteArray>
+#include <QNetworkAccessManager>
+#include <QString>
+
+#include <chrono>
+
+class HttpReceiver;
+
+// Why a fetch failed, for callers that tell the user more than "it failed".
+class HttpFetchError final : public Exception
+{
+public:
+    enum class Kind {
+        // No answer at all: refused, unknown host, silent or out of time
+        // before any header.
+        Unreachable,
+        // The site answered and then broke off, went silent mid-answer, or
+        // did not finish in time.
+        Lost,
+        // The site has no such file (404, 410).
+        NotFound,
+        // Any other refusal: another status, a bad address.
+        Refused,
+        // The answer was larger than the caller expects any to be.
+        TooLarge,
+    };
+
+    HttpFetchError(Kind aKind, const QString &aMessage);
+    Kind kind() const noexcept { return m_kind; }
+
+private:
+    Kind m_kind;
+};
+
+// The HTTP client of the vendor's hidden download forms: a GET with the
+// headers the original program sent, direct (never through a proxy),
+// cookies kept for the object's life, redirects followed only to the same
+// scheme, host and port.
+//
+// While it waits the calling thread runs a local event loop without user
+// input: the window keeps painting and timers keep firing, but no click can
+// start a second request in the middle of the first. Use it from the thread
+// that made it.
+class HttpFetch
+{
+public:
+    // aSilence: how long the site may stay silent (while connecting or
+    // between two pieces of the answer); aDeadline: how long a request may
+    // take in all. Either abandons the request.
+    HttpFetch(std::chrono::milliseconds aSilence, std::chrono::milliseconds aDeadline);
+
+    // The body of a 2xx answer to a GET of anUrl (http or https). An answer
+    // of more than aMaxBytes is broken off as soon as it shows, by its
+    // announced length or by what has arrived. Throws HttpFetchError with
+    // the technical reason otherwise.
+    QByteArray get(const QString &anUrl, qint64 aMaxBytes);
+
+    // Stores aBody as aFileName, creating or replacing it, through a
+    // temporary file beside it, so a failed write never leaves a damaged
+    // file behind. Throws Exception when the file cannot be written.
+    static void save(const QString &aFileName, const QByteArray &aBody);
+    // Waits, keeping events other than user input flowing.
+    static void pause(std::chrono::milliseconds aDelay);
+    // get() followed by save(), with the pause the original program made
+    // before and after writing the file.
+    void download(const QString &anUrl, const QString &aFileName, qint64 aMaxBytes);
+
+    // The original program pauses this long before and after writing the file.
+    static constexpr std::chrono::milliseconds SettleDelay{300};
+
+    static constexpr int MaxRedirects = 5;
+
+    // What a file may be larger than expected and still be fetched whole:
+    // a file that is merely different then fails its own check (size,
+    // SHA-256) with that check's message, and memory stays bounded.
+    static constexpr qint64 SizeMargin = 1024 * 1024;
+
+private:
+    // Why a request that did not finish was broken off.
+    HttpFetchError brokenOff(const HttpReceiver &aReceived, const QString &anUrl, qint64 aMaxBytes) const;
+
+    std::chrono::milliseconds m_silence;
+    std::chrono::milliseconds m_deadline;
+    QNetworkAccessManager m_http;
+};

@@ -1,9 +1,0 @@
-#pragma once
-
-#include "ServiceClock.h"
-
-class SystemClock final : public ServiceClock
-{
-public:
-    QDateTime now() const override { return QDateTime::currentDateTime(); }
-};

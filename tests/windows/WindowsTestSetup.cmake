@@ -1,0 +1,59 @@
+# What the Windows suite needs before its tests are registered: GoogleTest
+# built for Windows, Qt's test library beside the programs, and the way a
+# test runs under Wine.
+
+# GoogleTest from Debian's sources (googletest), built for Windows.
+set(INSTALL_GTEST OFF)
+add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+find_package(Qt6 REQUIRED COMPONENTS Test)
+# The GUI tests load Qt's test library; the program directory has no use for it.
+add_custom_target(zlkw_test_runtime ALL
+    ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:Qt6::Test> ${CMAKE_BINARY_DIR}/bin/ VERBATIM)
+
+# The transfer database through Wine's ODBC layer, which hands the calls to
+# the Linux driver manager: in the tests' own odbcinst.ini, FreeTDS stands
+# registered under the name of the driver every Windows ships, "SQL
+# Server", so the program chooses it as on a stock Windows, speaks to it
+# with that driver's keywords, and reaches the TDS responder in the test.
+# The responder is not SQL Server, and FreeTDS is not Windows's driver:
+# what this shows is the program's side of the ODBC calls. Tests that use
+# it name ZLKW_WINE_ODBC_ENVIRONMENT in their WINE_ENVIRONMENT.
+find_file(ZLKW_FREETDS_ODBC libtdsodbc.so PATHS /usr/lib/x86_64-linux-gnu/odbc NO_DEFAULT_PATH
+    NO_CMAKE_FIND_ROOT_PATH REQUIRED)
+set(odbc_ini_dir ${CMAKE_BINARY_DIR}/tests/odbc)
+file(WRITE ${odbc_ini_dir}/odbcinst.ini "[SQL Server]\nDriver=${ZLKW_FREETDS_ODBC}\n")
+set(ZLKW_WINE_ODBC_ENVIRONMENT ODBCSYSINI=${odbc_ini_dir})
+
+# zlkw_add_wine_test(<name> <exclusions> <environment>): the test program
+# run whole by CTest through Wine (CMAKE_CROSSCOMPILING_EMULATOR), labelled
+# wine, without the cases of <exclusions> ("case... REASON text" groups).
+function(zlkw_add_wine_test name exclusions environment)
+    add_dependencies(${name} zlkw_runtime zlkw_test_runtime)
+    set(excluded)
+    set(reason_next FALSE)
+    set(group_open FALSE)
+    foreach(item IN LISTS exclusions)
+        if(reason_next)
+            set(reason_next FALSE)
+            set(group_open FALSE)
+        elseif(item STREQUAL "REASON")
+            set(reason_next TRUE)
+        else()
+            list(APPEND excluded ${item})
+            set(group_open TRUE)
+        endif()
+    endforeach()
+    if(group_open OR reason_next)
+        message(FATAL_ERROR "${name}: every WINE_EXCLUDE group needs its REASON text")
+    endif()
+    set(filter)
+    if(excluded)
+        list(JOIN excluded ":" joined)
+        set(filter --gtest_filter=-${joined})
+    endif()
+    add_test(NAME ${name} COMMAND ${name} ${filter})
+    set_tests_properties(${name} PROPERTIES LABELS wine)
+    if(environment)
+        set_tests_properties(${name} PROPERTIES ENVIRONMENT "${environment}")
+    endif()
+endfunction()
