@@ -3,12 +3,13 @@
 #include "settings/ProgramState.h"
 
 #include "backup/UploadJob.h"
-#include "backup/UploadJobView.h"
 #include "backup/UploadState.h"
+
+#include "app/MainFormJobView.h"
+#include "app/TMainFormControls.h"
 
 #include <QDate>
 #include <QStringList>
-#include <QTimer>
 #include <QWidget>
 
 #include <chrono>
@@ -16,17 +17,7 @@
 class AppMessageBox;
 class Clock;
 class ProgramControl;
-class QFrame;
-class QLabel;
-class QMenu;
-class QProgressBar;
-class QPushButton;
-class QStatusBar;
-class QTableView;
-class QToolButton;
 class TConnectionModule;
-class TrayIcon;
-class UploadLogModel;
 class PropertyStore;
 
 // The main window: the status of the backups, the upload log, the tray
@@ -34,9 +25,11 @@ class PropertyStore;
 // exit ends the program. Split by concern: layout here, the status display
 // (TMainForm_status.cpp), the service sign-in (TMainForm_service.cpp), the
 // tray, hiding and exit (TMainForm_tray.cpp), the settings and timers
-// (TMainForm_settings.cpp), the upload job's starters and view
-// (TMainForm_job.cpp), the update check (TMainForm_update.cpp).
-class TMainForm : public QWidget, public UploadState, private UploadJobView
+// (TMainForm_settings.cpp), the upload job's starters (TMainForm_job.cpp),
+// the update check (TMainForm_update.cpp). It holds the job's state, hands
+// the job its view (MainFormJobView) and keeps its controls under the
+// original form's names in one place (TMainFormControls).
+class TMainForm : public QWidget
 {
     Q_OBJECT
 
@@ -54,34 +47,6 @@ public:
     explicit TMainForm(Seams seams);
     ~TMainForm() override;
 
-    // Controls, named as on the original form.
-    QWidget *sCoolBar1;
-    QToolButton *tsbtnBackUp;
-    QToolButton *tsbtnSetUp;
-    QToolButton *tsbtnClose;
-    QToolButton *tsbtnHide;
-    QLabel *img1;
-    QFrame *sPanelMain;
-    QLabel *sLabelBackupTitle;
-    QLabel *sLabelBackupMsg;
-    QLabel *sLabelAutoTime;
-    QLabel *sLabel2;
-    QLabel *sLabelToDayCount;
-    QLabel *lblClientName;
-    QLabel *sLabelClientName;
-    QLabel *sLabelPath;
-    QFrame *sPanelBottom;
-    QPushButton *bbtnJoinService;
-    QFrame *sPanelBackUp;
-    QLabel *img2;
-    QLabel *sLabel1;
-    QLabel *lblInfo;
-    QProgressBar *sProgressBar1;
-    QLabel *lblDescription;
-    QTableView *DBGridEh1;
-    // Over the empty log: why it is empty.
-    QLabel *lblLogHint;
-    QStatusBar *sStatusBar1;
     // How often the daily upload looks whether its time has come.
     static constexpr std::chrono::minutes AutoUploadCheckInterval{5};
     // How often a window without the service tries to sign in again.
@@ -90,13 +55,10 @@ public:
     // it goes to the notification area.
     static constexpr std::chrono::seconds HideDelay{10};
 
-    // The daily upload's timer; the spelling is the original design's.
-    QTimer tmrAutoBuckUp;
-    QTimer tmrJoinService;
-    QTimer tmrHide;
-    TrayIcon *TrayIcon1;
-    QMenu *pm1;
-    UploadLogModel *cdsLog;
+    // The controls and components, under the original form's names.
+    TMainFormControls &controls() { return m_controls; }
+    // The settings taken in, today's counts and the job's files.
+    UploadState &uploadState() { return m_state; }
 
     void LoadSettings();
     void LoadUploadLog();
@@ -141,23 +103,12 @@ private:
     void FindFirebird();
     UploadJob Job();
 
-    // The job's view: the job panel and the tray (TMainForm_job.cpp).
-    void showJobPanel() override;
-    void stepProgress() override;
-    void fillProgress() override;
-    void setInfo(const QString &text) override;
-    void setDescription(const QString &text) override;
-    void balloon(const QString &text) override;
-    void breathe() override;
-    void pause(int milliseconds) override;
-    void setBusy(bool busy) override;
-    void reloadUploadLog() override;
-    void setHeadline(const std::optional<QString> &title, const QString &message) override;
-    void endJob() override;
-    void log(const QString &line) override;
     void CloseServiceConnection();
 
     Seams m_seams;
+    UploadState m_state;
+    TMainFormControls m_controls;
+    MainFormJobView m_jobView;
     bool m_checkingForUpdate = false;
     bool m_hideArmed = false;
     std::unique_ptr<PropertyStore> cxPropertiesStore1;

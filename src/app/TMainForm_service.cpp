@@ -41,7 +41,7 @@ bool TMainForm::JoinService()
 {
     const TAppInfo settings(m_seams.programFile);
     if (!networkReachable(settings)) {
-        TrayIcon1->showBalloon(NoNetwork);
+        m_controls.TrayIcon1->showBalloon(NoNetwork);
         return false;
     }
     try {
@@ -50,7 +50,7 @@ bool TMainForm::JoinService()
         m_seams.connection.AppEventsException(error);
     }
     if (!m_seams.connection.ServiceConnection()) {
-        TrayIcon1->showBalloon(NoNetwork);
+        m_controls.TrayIcon1->showBalloon(NoNetwork);
         return false;
     }
 
@@ -90,7 +90,7 @@ void TMainForm::RejoinService()
 {
     try {
         if (JoinService())
-            TrayIcon1->showBalloon(u"恭喜您服务器验证已通过！"_s);
+            m_controls.TrayIcon1->showBalloon(u"恭喜您服务器验证已通过！"_s);
     } catch (...) {
         CloseServiceConnection();
         throw;

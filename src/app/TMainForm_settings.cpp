@@ -25,20 +25,21 @@ using namespace Qt::StringLiterals;
 void TMainForm::LoadSettings()
 {
     const TAppInfo settings(m_seams.programFile);
-    FGbakTime = settings.GbakTime();
-    IsCheckDataBase = settings.IsCheckDB();
+    m_state.FGbakTime = settings.GbakTime();
+    m_state.IsCheckDataBase = settings.IsCheckDB();
     QString version;
     settings.GetVersion(version);
-    LoginName = settings.LoginName();
+    m_state.LoginName = settings.LoginName();
     if (m_seams.state.LocalDataBaseFile.isEmpty()) {
         m_seams.messages.information(u"请把程序放进翎舟软件安装目录内！\r并检查【System.ini】文件有没设置数据库路径"_s);
         m_seams.program.terminate();
         return;
     }
     setWindowTitle(u"琥珀岗哨--数据保险柜 版本(R):"_s + version);
-    objectNames = SplitFileName(m_seams.state.LocalDataBaseFile);
-    sLabelPath->setText(u"文件路径:"_s + m_seams.state.LocalDataBaseFile);
-    sLabelAutoTime->setText(FGbakTime.isEmpty() ? u"未设置"_s : u"自动备份时间:"_s + FGbakTime);
+    m_state.objectNames = SplitFileName(m_seams.state.LocalDataBaseFile);
+    m_controls.sLabelPath->setText(u"文件路径:"_s + m_seams.state.LocalDataBaseFile);
+    m_controls.sLabelAutoTime->setText(m_state.FGbakTime.isEmpty() ? u"未设置"_s
+                                                                   : u"自动备份时间:"_s + m_state.FGbakTime);
 }
 
 void TMainForm::tsbtnSetUpClick()
@@ -51,22 +52,22 @@ void TMainForm::tsbtnSetUpClick()
         m_seams.messages.information(u"配置成功重启琥珀岗哨生效"_s);
         m_seams.program.restart();
     }
-    if (dialog.cxTimeEditTime->text() != FGbakTime) {
-        FGbakTime = dialog.cxTimeEditTime->text();
-        sLabelAutoTime->setText(u"自动备份时间:"_s + FGbakTime);
+    if (dialog.cxTimeEditTime->text() != m_state.FGbakTime) {
+        m_state.FGbakTime = dialog.cxTimeEditTime->text();
+        m_controls.sLabelAutoTime->setText(u"自动备份时间:"_s + m_state.FGbakTime);
     }
-    IsCheckDataBase = dialog.chkCheck->isChecked();
+    m_state.IsCheckDataBase = dialog.chkCheck->isChecked();
     m_seams.messages.information(u"配置生效！"_s);
 }
 
 void TMainForm::tmrAutoBuckUpTimer()
 {
     const QDateTime now = m_seams.clock.now();
-    if (AutoUploadRule::isNewDay(now, CurService)) {
-        AutoCount = 0;
-        HandCount = 0;
+    if (AutoUploadRule::isNewDay(now, m_state.CurService)) {
+        m_state.AutoCount = 0;
+        m_state.HandCount = 0;
     }
-    if (!IsAutoUploadPending() || !AutoUploadRule::isDue(now, FGbakTime) || !tsbtnBackUp->isEnabled()
+    if (!IsAutoUploadPending() || !AutoUploadRule::isDue(now, m_state.FGbakTime) || !m_controls.tsbtnBackUp->isEnabled()
         || m_checkingForUpdate || NetworkWaits::active())
         return;
     StartAutomaticUpload();

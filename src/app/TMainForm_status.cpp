@@ -32,19 +32,19 @@ void TMainForm::LoadUploadLog()
     {
         // Painted again on every way out: a damaged packet or a lost
         // connection must not leave the grid blank until the next refresh.
-        DBGridEh1->setUpdatesEnabled(false);
-        const auto painting = qScopeGuard([this] { DBGridEh1->setUpdatesEnabled(true); });
-        const std::optional<QByteArray> packet = log.GetVByUserName(LoginName);
-        log.GetTodayUploadTimes(LoginName, AutoCount, HandCount);
-        cdsLog->setTable(MemTable::fromPacket(packet.value_or(QByteArray())));
+        m_controls.DBGridEh1->setUpdatesEnabled(false);
+        const auto painting = qScopeGuard([this] { m_controls.DBGridEh1->setUpdatesEnabled(true); });
+        const std::optional<QByteArray> packet = log.GetVByUserName(m_state.LoginName);
+        log.GetTodayUploadTimes(m_state.LoginName, m_state.AutoCount, m_state.HandCount);
+        m_controls.cdsLog->setTable(MemTable::fromPacket(packet.value_or(QByteArray())));
     }
 
     // The service sends the log newest first.
-    const bool any = cdsLog->rowCount() > 0;
-    const QString clientName = any ? cdsLog->displayText(0, u"F_CLIENTNAME"_s) : QString();
-    sLabelClientName->setText(clientName.isEmpty() ? u"未更新姓名"_s : clientName);
-    sLabelToDayCount->setText(QString::number(AutoCount + HandCount) + u"次"_s);
-    LastSendDate = any ? cdsLog->displayText(0, u"F_DATE"_s) : QString();
+    const bool any = m_controls.cdsLog->rowCount() > 0;
+    const QString clientName = any ? m_controls.cdsLog->displayText(0, u"F_CLIENTNAME"_s) : QString();
+    m_controls.sLabelClientName->setText(clientName.isEmpty() ? u"未更新姓名"_s : clientName);
+    m_controls.sLabelToDayCount->setText(QString::number(m_state.AutoCount + m_state.HandCount) + u"次"_s);
+    m_state.LastSendDate = any ? m_controls.cdsLog->displayText(0, u"F_DATE"_s) : QString();
     ShowLogHint();
 }
 
@@ -52,35 +52,36 @@ void TMainForm::ShowUploadStatus()
 {
     ShowLogHint();
     if (!m_seams.connection.ServiceConnection()) {
-        sLabelToDayCount->setText(u"未和服务器更新"_s);
-        sLabelBackupTitle->setText(u"无法连接服务器！请检查网络。"_s);
-        sLabelBackupMsg->clear();
-        bbtnJoinService->show();
-        tmrJoinService.start();
-        TrayIcon1->showBalloon(u"没有和服务器创建连接！请检查本地网络。"_s);
+        m_controls.sLabelToDayCount->setText(u"未和服务器更新"_s);
+        m_controls.sLabelBackupTitle->setText(u"无法连接服务器！请检查网络。"_s);
+        m_controls.sLabelBackupMsg->clear();
+        m_controls.bbtnJoinService->show();
+        m_controls.tmrJoinService.start();
+        m_controls.TrayIcon1->showBalloon(u"没有和服务器创建连接！请检查本地网络。"_s);
         return;
     }
-    bbtnJoinService->hide();
-    tmrJoinService.stop();
+    m_controls.bbtnJoinService->hide();
+    m_controls.tmrJoinService.stop();
     const QDateTime serviceTime = GetServerTime();
-    CurService = serviceTime.date();
-    const UploadStatusText text = UploadStatusText::compose(LastSendDate, serviceTime, m_seams.clock.now().date(),
-                                                            FGbakTime, IsAutoUploadPending());
-    sLabelBackupTitle->setText(text.title);
-    sLabelBackupMsg->setText(text.message);
+    m_state.CurService = serviceTime.date();
+    const UploadStatusText text = UploadStatusText::compose(
+        m_state.LastSendDate, serviceTime, m_seams.clock.now().date(), m_state.FGbakTime, IsAutoUploadPending());
+    m_controls.sLabelBackupTitle->setText(text.title);
+    m_controls.sLabelBackupMsg->setText(text.message);
     if (text.clockWarning)
         m_seams.messages.information(*text.clockWarning);
 }
 
 void TMainForm::ShowLogHint()
 {
-    if (cdsLog->rowCount() > 0) {
-        lblLogHint->hide();
+    if (m_controls.cdsLog->rowCount() > 0) {
+        m_controls.lblLogHint->hide();
         return;
     }
-    lblLogHint->setText(m_seams.connection.ServiceConnection() ? u"还没有上传记录。点击“上传”备份今天的数据。"_s
-                                                               : u"没有连接服务器，暂时无法显示上传记录。"_s);
-    lblLogHint->show();
+    m_controls.lblLogHint->setText(m_seams.connection.ServiceConnection()
+                                       ? u"还没有上传记录。点击“上传”备份今天的数据。"_s
+                                       : u"没有连接服务器，暂时无法显示上传记录。"_s);
+    m_controls.lblLogHint->show();
 }
 
 QDateTime TMainForm::GetServerTime()
@@ -90,5 +91,6 @@ QDateTime TMainForm::GetServerTime()
 
 bool TMainForm::IsAutoUploadPending() const
 {
-    return AutoUploadRule::isPending(m_seams.state.SignInStatus, AutoCount, HandCount, FGbakTime);
+    return AutoUploadRule::isPending(m_seams.state.SignInStatus, m_state.AutoCount, m_state.HandCount,
+                                     m_state.FGbakTime);
 }

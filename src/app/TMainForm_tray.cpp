@@ -15,15 +15,15 @@ using namespace Qt::StringLiterals;
 
 void TMainForm::CreateTray()
 {
-    pm1 = new QMenu(this);
-    pm1->addAction(u"显示/隐藏(&G)"_s, this, &TMainForm::tsbtnHideClick);
-    pm1->addAction(u"退出(&X)"_s, this, &TMainForm::tsbtnCloseClick);
-    TrayIcon1 = new TrayIcon(this);
-    TrayIcon1->setMenu(pm1);
-    TrayIcon1->setToolTip(u"琥珀岗哨--数据保险柜"_s);
-    setBusy(false);
-    TrayIcon1->show();
-    connect(TrayIcon1, &TrayIcon::doubleClicked, this, &TMainForm::tsbtnHideClick);
+    m_controls.pm1 = new QMenu(this);
+    m_controls.pm1->addAction(u"显示/隐藏(&G)"_s, this, &TMainForm::tsbtnHideClick);
+    m_controls.pm1->addAction(u"退出(&X)"_s, this, &TMainForm::tsbtnCloseClick);
+    m_controls.TrayIcon1 = new TrayIcon(this);
+    m_controls.TrayIcon1->setMenu(m_controls.pm1);
+    m_controls.TrayIcon1->setToolTip(u"琥珀岗哨--数据保险柜"_s);
+    m_jobView.setBusy(false);
+    m_controls.TrayIcon1->show();
+    connect(m_controls.TrayIcon1, &TrayIcon::doubleClicked, this, &TMainForm::tsbtnHideClick);
 }
 
 void TMainForm::tsbtnHideClick()
@@ -38,7 +38,7 @@ void TMainForm::tsbtnHideClick()
 
 void TMainForm::tmrHideTimer()
 {
-    tmrHide.stop();
+    m_controls.tmrHide.stop();
     PutAway();
 }
 
@@ -58,7 +58,7 @@ void TMainForm::PutAway()
 
 void TMainForm::tsbtnCloseClick()
 {
-    const QString question = IsAutoUploadPending() ? FGbakTime + u"自动上传操作还没开始 您真的要退出程序吗？"_s
+    const QString question = IsAutoUploadPending() ? m_state.FGbakTime + u"自动上传操作还没开始 您真的要退出程序吗？"_s
                                                    : u"您真的要退出琥珀岗哨程序吗？"_s;
     if (!m_seams.messages.question(question, AppMessageBox::DefaultButton::No))
         return;

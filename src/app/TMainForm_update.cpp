@@ -20,7 +20,7 @@ void TMainForm::showEvent(QShowEvent *event)
     // filling it in may take longer than that on a slow line.
     if (!m_hideArmed) {
         m_hideArmed = true;
-        tmrHide.start();
+        m_controls.tmrHide.start();
     }
     // After the window is on screen, not inside the show: the check waits
     // on the network with an event loop of its own.
@@ -31,7 +31,7 @@ void TMainForm::FormShow()
 {
     // Never in the middle of a job or a call to the service: an upgrade
     // restarts the program. The automatic upload in turn waits for the check.
-    if (m_checkingForUpdate || !tsbtnBackUp->isEnabled() || !isVisible() || NetworkWaits::active())
+    if (m_checkingForUpdate || !m_controls.tsbtnBackUp->isEnabled() || !isVisible() || NetworkWaits::active())
         return;
     const QScopedValueRollback checking(m_checkingForUpdate, true);
     AutoUpgrader(m_seams.messages, m_seams.program,

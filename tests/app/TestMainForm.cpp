@@ -140,39 +140,40 @@ TEST_F(MainForm, IsLaidOutAsTheOriginal)
     const auto form = open();
     EXPECT_EQ(form->size(), QSize(663, 457));
     EXPECT_EQ(form->windowTitle(), u"琥珀岗哨--数据保险柜 版本(R):3.0.0.18"_s);
-    const std::vector<std::pair<QToolButton *, QString>> buttons{{form->tsbtnBackUp, u"上传(&U)"_s},
-                                                                 {form->tsbtnSetUp, u"设置(&S)"_s},
-                                                                 {form->tsbtnClose, u"关闭(&C)"_s},
-                                                                 {form->tsbtnHide, u"隐藏(&H)"_s}};
+    const std::vector<std::pair<QToolButton *, QString>> buttons{{form->controls().tsbtnBackUp, u"上传(&U)"_s},
+                                                                 {form->controls().tsbtnSetUp, u"设置(&S)"_s},
+                                                                 {form->controls().tsbtnClose, u"关闭(&C)"_s},
+                                                                 {form->controls().tsbtnHide, u"隐藏(&H)"_s}};
     for (std::size_t i = 0; i < buttons.size(); ++i) {
         EXPECT_EQ(buttons[i].first->text(), buttons[i].second);
         EXPECT_EQ(buttons[i].first->geometry(), QRect(static_cast<int>(i) * 108, 0, 108, 80));
         EXPECT_EQ(buttons[i].first->iconSize(), QSize(40, 40));
     }
-    EXPECT_EQ(form->sCoolBar1->height(), 80);
-    EXPECT_EQ(form->sPanelMain->height(), 108);
-    EXPECT_EQ(form->sPanelBackUp->height(), 101);
-    EXPECT_FALSE(form->sPanelBackUp->isVisibleTo(form.get()));
-    EXPECT_EQ(form->sProgressBar1->size(), QSize(627, 25));
+    EXPECT_EQ(form->controls().sCoolBar1->height(), 80);
+    EXPECT_EQ(form->controls().sPanelMain->height(), 108);
+    EXPECT_EQ(form->controls().sPanelBackUp->height(), 101);
+    EXPECT_FALSE(form->controls().sPanelBackUp->isVisibleTo(form.get()));
+    EXPECT_EQ(form->controls().sProgressBar1->size(), QSize(627, 25));
 
     const std::vector<std::pair<QString, int>> columns{
         {u"日期"_s, 137}, {u"类型"_s, 55}, {u"上传路径"_s, 314}, {u"文件大小"_s, 65}, {u"备注"_s, 87}};
     for (std::size_t i = 0; i < columns.size(); ++i) {
         const int column = static_cast<int>(i);
-        EXPECT_EQ(form->cdsLog->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString(), columns[i].first);
-        EXPECT_EQ(form->DBGridEh1->columnWidth(column), columns[i].second);
+        EXPECT_EQ(form->controls().cdsLog->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString(),
+                  columns[i].first);
+        EXPECT_EQ(form->controls().DBGridEh1->columnWidth(column), columns[i].second);
     }
-    EXPECT_EQ(form->tmrAutoBuckUp.interval(), 300000);
-    EXPECT_TRUE(form->tmrAutoBuckUp.isActive());
-    EXPECT_EQ(form->tmrJoinService.interval(), 1800000);
-    EXPECT_EQ(form->tmrHide.interval(), 10000);
-    EXPECT_FALSE(form->tmrHide.isActive()) << "it starts when the window appears";
+    EXPECT_EQ(form->controls().tmrAutoBuckUp.interval(), 300000);
+    EXPECT_TRUE(form->controls().tmrAutoBuckUp.isActive());
+    EXPECT_EQ(form->controls().tmrJoinService.interval(), 1800000);
+    EXPECT_EQ(form->controls().tmrHide.interval(), 10000);
+    EXPECT_FALSE(form->controls().tmrHide.isActive()) << "it starts when the window appears";
     form->show();
-    EXPECT_TRUE(form->tmrHide.isActive());
-    EXPECT_EQ(form->TrayIcon1->animationInterval(), 1000);
-    EXPECT_EQ(form->sLabelPath->text(), u"文件路径:"_s + state.LocalDataBaseFile);
-    EXPECT_EQ(form->sLabelAutoTime->text(), u"自动备份时间:21:00:00"_s);
-    EXPECT_EQ(form->objectNames, QStringList({u"FDB"_s, u"SHOP"_s}));
+    EXPECT_TRUE(form->controls().tmrHide.isActive());
+    EXPECT_EQ(form->controls().TrayIcon1->animationInterval(), 1000);
+    EXPECT_EQ(form->controls().sLabelPath->text(), u"文件路径:"_s + state.LocalDataBaseFile);
+    EXPECT_EQ(form->controls().sLabelAutoTime->text(), u"自动备份时间:21:00:00"_s);
+    EXPECT_EQ(form->uploadState().objectNames, QStringList({u"FDB"_s, u"SHOP"_s}));
     EXPECT_TRUE(QFileInfo(dir.filePath(u"BackUp"_s)).isDir());
 }
 
@@ -181,15 +182,16 @@ TEST_F(MainForm, ShowsTheLogAndTheHeadlineWhenSignedIn)
     startService();
     seedLog(3, QDateTime::currentDateTime().addSecs(-2 * 3600 - 60));
     const auto form = openSignedIn();
-    EXPECT_EQ(form->cdsLog->rowCount(), 3);
-    EXPECT_FALSE(form->lblLogHint->isVisibleTo(form.get()));
-    EXPECT_EQ(form->sLabelClientName->text(), u"翎舟示范超市"_s);
-    EXPECT_EQ(form->sLabelToDayCount->text(), u"%1次"_s.arg(form->AutoCount + form->HandCount));
-    EXPECT_EQ(form->sLabelBackupTitle->text(), u"2小时前刚备份过"_s);
-    EXPECT_EQ(form->sLabelBackupMsg->text(), u"最近上传时间:"_s + form->LastSendDate);
-    EXPECT_EQ(form->CurService, QDate::currentDate());
-    EXPECT_FALSE(form->bbtnJoinService->isVisibleTo(form.get()));
-    EXPECT_FALSE(form->tmrJoinService.isActive());
+    EXPECT_EQ(form->controls().cdsLog->rowCount(), 3);
+    EXPECT_FALSE(form->controls().lblLogHint->isVisibleTo(form.get()));
+    EXPECT_EQ(form->controls().sLabelClientName->text(), u"翎舟示范超市"_s);
+    EXPECT_EQ(form->controls().sLabelToDayCount->text(),
+              u"%1次"_s.arg(form->uploadState().AutoCount + form->uploadState().HandCount));
+    EXPECT_EQ(form->controls().sLabelBackupTitle->text(), u"2小时前刚备份过"_s);
+    EXPECT_EQ(form->controls().sLabelBackupMsg->text(), u"最近上传时间:"_s + form->uploadState().LastSendDate);
+    EXPECT_EQ(form->uploadState().CurService, QDate::currentDate());
+    EXPECT_FALSE(form->controls().bbtnJoinService->isVisibleTo(form.get()));
+    EXPECT_FALSE(form->controls().tmrJoinService.isActive());
     EXPECT_EQ(module.ServiceConnection(), nullptr) << "the start's connection is closed after the window is filled";
     EXPECT_TRUE(messages.texts().isEmpty());
 }
@@ -199,14 +201,14 @@ TEST_F(MainForm, ShowsTheOfflineStateAndTheLastKnownCustomer)
     dir.writeAnsi(u"GridIni/ZLKWMainForm.ini"_s, u"[sLabelClientName]\nCaption=翎舟示范超市\n"_s);
     state.SignInStatus = -1;
     const auto form = open();
-    EXPECT_EQ(form->sLabelClientName->text(), u"翎舟示范超市"_s);
-    EXPECT_EQ(form->sLabelToDayCount->text(), u"未和服务器更新"_s);
-    EXPECT_EQ(form->sLabelBackupTitle->text(), u"无法连接服务器！请检查网络。"_s);
-    EXPECT_TRUE(form->lblLogHint->isVisibleTo(form.get()));
-    EXPECT_EQ(form->lblLogHint->text(), u"没有连接服务器，暂时无法显示上传记录。"_s);
-    EXPECT_TRUE(form->bbtnJoinService->isVisibleTo(form.get()));
-    EXPECT_TRUE(form->tmrJoinService.isActive());
-    EXPECT_EQ(form->TrayIcon1->lastBalloon(), u"没有和服务器创建连接！请检查本地网络。"_s);
+    EXPECT_EQ(form->controls().sLabelClientName->text(), u"翎舟示范超市"_s);
+    EXPECT_EQ(form->controls().sLabelToDayCount->text(), u"未和服务器更新"_s);
+    EXPECT_EQ(form->controls().sLabelBackupTitle->text(), u"无法连接服务器！请检查网络。"_s);
+    EXPECT_TRUE(form->controls().lblLogHint->isVisibleTo(form.get()));
+    EXPECT_EQ(form->controls().lblLogHint->text(), u"没有连接服务器，暂时无法显示上传记录。"_s);
+    EXPECT_TRUE(form->controls().bbtnJoinService->isVisibleTo(form.get()));
+    EXPECT_TRUE(form->controls().tmrJoinService.isActive());
+    EXPECT_EQ(form->controls().TrayIcon1->lastBalloon(), u"没有和服务器创建连接！请检查本地网络。"_s);
     EXPECT_FALSE(form->IsAutoUploadPending()) << "no sign-in yet";
 }
 
@@ -217,12 +219,12 @@ TEST_F(MainForm, RejoinsOnceTheServiceIsBack)
     startService();
     seedLog(1, QDateTime::currentDateTime().addSecs(-600));
     form->tmrJoinServiceTimer();
-    EXPECT_EQ(form->TrayIcon1->lastBalloon(), u"恭喜您服务器验证已通过！"_s);
-    EXPECT_FALSE(form->bbtnJoinService->isVisibleTo(form.get()));
-    EXPECT_FALSE(form->tmrJoinService.isActive());
-    EXPECT_EQ(form->cdsLog->rowCount(), 1);
-    EXPECT_FALSE(form->lblLogHint->isVisibleTo(form.get()));
-    EXPECT_EQ(form->sLabelBackupTitle->text(), u"10分钟前刚备份过"_s);
+    EXPECT_EQ(form->controls().TrayIcon1->lastBalloon(), u"恭喜您服务器验证已通过！"_s);
+    EXPECT_FALSE(form->controls().bbtnJoinService->isVisibleTo(form.get()));
+    EXPECT_FALSE(form->controls().tmrJoinService.isActive());
+    EXPECT_EQ(form->controls().cdsLog->rowCount(), 1);
+    EXPECT_FALSE(form->controls().lblLogHint->isVisibleTo(form.get()));
+    EXPECT_EQ(form->controls().sLabelBackupTitle->text(), u"10分钟前刚备份过"_s);
     EXPECT_GE(state.SignInStatus, 0);
     EXPECT_EQ(module.ServiceConnection(), nullptr);
 }
@@ -239,9 +241,9 @@ TEST_F(MainForm, KeepsTryingWhileTheServiceRefusesConnections)
     form->bbtnJoinServiceClick();
     ASSERT_EQ(messages.texts().size(), 1);
     EXPECT_TRUE(messages.texts().front().startsWith(u"其它错误: \rSocket Error # 10061"_s));
-    EXPECT_EQ(form->TrayIcon1->lastBalloon(), u"本地网络和服务器不通请检查！"_s);
-    EXPECT_TRUE(form->bbtnJoinService->isVisibleTo(form.get()));
-    EXPECT_TRUE(form->tmrJoinService.isActive());
+    EXPECT_EQ(form->controls().TrayIcon1->lastBalloon(), u"本地网络和服务器不通请检查！"_s);
+    EXPECT_TRUE(form->controls().bbtnJoinService->isVisibleTo(form.get()));
+    EXPECT_TRUE(form->controls().tmrJoinService.isActive());
 }
 
 TEST_F(MainForm, GivesAShortNoticeWhenTheNetworkIsDown)
@@ -250,7 +252,7 @@ TEST_F(MainForm, GivesAShortNoticeWhenTheNetworkIsDown)
     const auto form = open();
     form->bbtnJoinServiceClick();
     EXPECT_TRUE(messages.texts().isEmpty());
-    EXPECT_EQ(form->TrayIcon1->lastBalloon(), u"本地网络和服务器不通请检查！"_s);
+    EXPECT_EQ(form->controls().TrayIcon1->lastBalloon(), u"本地网络和服务器不通请检查！"_s);
 }
 
 TEST_F(MainForm, EndsWhenTheServiceRefusesTheLogin)
@@ -287,7 +289,7 @@ TEST_F(MainForm, AsksBeforeExitingWithTheUploadTimeWhileItIsToCome)
     EXPECT_EQ(messages.shown()[0].defaultButton, AppMessageBox::DefaultButton::No);
     EXPECT_EQ(program.terminations, 0) << "No keeps the program";
 
-    form->AutoCount = 1;
+    form->uploadState().AutoCount = 1;
     messages.setNextAnswer(true);
     form->tsbtnCloseClick();
     EXPECT_EQ(messages.shown()[1].text, u"您真的要退出琥珀岗哨程序吗？"_s);
@@ -306,7 +308,7 @@ TEST_F(MainForm, PutsTheWindowAwayAfterTenSecondsAndOnTheCloseBox)
     form->tmrHideTimer();
     EXPECT_TRUE(form->isVisible());
     EXPECT_TRUE(form->isMinimized());
-    EXPECT_FALSE(form->tmrHide.isActive()) << "only once";
+    EXPECT_FALSE(form->controls().tmrHide.isActive()) << "only once";
     form->tsbtnHideClick();
     EXPECT_FALSE(form->isMinimized());
     form->close();
@@ -327,9 +329,9 @@ TEST_F(MainForm, TakesANewUploadTimeWithoutARestart)
         dialog->bbtnSave->click();
     });
     form->tsbtnSetUpClick();
-    EXPECT_EQ(form->FGbakTime, u"22:30:00"_s);
-    EXPECT_EQ(form->sLabelAutoTime->text(), u"自动备份时间:22:30:00"_s);
-    EXPECT_FALSE(form->IsCheckDataBase);
+    EXPECT_EQ(form->uploadState().FGbakTime, u"22:30:00"_s);
+    EXPECT_EQ(form->controls().sLabelAutoTime->text(), u"自动备份时间:22:30:00"_s);
+    EXPECT_FALSE(form->uploadState().IsCheckDataBase);
     EXPECT_EQ(messages.texts(), QStringList{u"配置生效！"_s});
     EXPECT_EQ(program.restarts, 0);
 }
@@ -371,19 +373,19 @@ TEST_F(MainForm, StartsTheAutomaticUploadOnlyOnceItIsDue)
     form->tmrAutoBuckUpTimer();
     EXPECT_NE(state.SignInStatus, beforeSignIn) << "due: signed in";
     EXPECT_EQ(module.ServiceConnection(), nullptr);
-    EXPECT_TRUE(form->tsbtnBackUp->isEnabled());
+    EXPECT_TRUE(form->controls().tsbtnBackUp->isEnabled());
 }
 
 TEST_F(MainForm, ForgetsYesterdaysCountsAtTheFirstTickOfANewDay)
 {
     const auto form = open();
-    form->CurService = QDate(2026, 12, 10);
-    form->AutoCount = 1;
-    form->HandCount = 2;
+    form->uploadState().CurService = QDate(2026, 12, 10);
+    form->uploadState().AutoCount = 1;
+    form->uploadState().HandCount = 2;
     clock.set(QDateTime(QDate(2026, 12, 11), QTime(0, 3)));
     form->tmrAutoBuckUpTimer();
-    EXPECT_EQ(form->AutoCount, 0);
-    EXPECT_EQ(form->HandCount, 0);
+    EXPECT_EQ(form->uploadState().AutoCount, 0);
+    EXPECT_EQ(form->uploadState().HandCount, 0);
 }
 
 // A service that fails while the window is filled: the error is reported
@@ -437,25 +439,25 @@ TEST_F(MainFormUpload, UploadsByHandAfterAskingAndShowsTheNewLog)
     ASSERT_EQ(storedArchives().size(), 1);
     EXPECT_TRUE(messages.shown().front().isQuestion);
     EXPECT_EQ(messages.shown().front().text, u"今日上传次数：手动[0]，自动[0]\r现在您真的要上传数据吗？"_s);
-    EXPECT_EQ(form->cdsLog->rowCount(), 1);
-    EXPECT_EQ(form->HandCount, 1);
-    EXPECT_EQ(form->sLabelBackupTitle->text(), u"21:00:00 定时上传数据已开启！"_s);
-    EXPECT_EQ(form->sLabelBackupMsg->text(), u"最近上传时间："_s + form->LastSendDate);
-    EXPECT_EQ(form->TrayIcon1->lastBalloon(), u"数据成功上传！"_s);
-    EXPECT_TRUE(form->sPanelMain->isVisibleTo(form.get()));
-    EXPECT_FALSE(form->sPanelBackUp->isVisibleTo(form.get()));
-    EXPECT_EQ(form->TrayIcon1->animationInterval(), 1000);
-    EXPECT_TRUE(form->tsbtnBackUp->isEnabled());
+    EXPECT_EQ(form->controls().cdsLog->rowCount(), 1);
+    EXPECT_EQ(form->uploadState().HandCount, 1);
+    EXPECT_EQ(form->controls().sLabelBackupTitle->text(), u"21:00:00 定时上传数据已开启！"_s);
+    EXPECT_EQ(form->controls().sLabelBackupMsg->text(), u"最近上传时间："_s + form->uploadState().LastSendDate);
+    EXPECT_EQ(form->controls().TrayIcon1->lastBalloon(), u"数据成功上传！"_s);
+    EXPECT_TRUE(form->controls().sPanelMain->isVisibleTo(form.get()));
+    EXPECT_FALSE(form->controls().sPanelBackUp->isVisibleTo(form.get()));
+    EXPECT_EQ(form->controls().TrayIcon1->animationInterval(), 1000);
+    EXPECT_TRUE(form->controls().tsbtnBackUp->isEnabled());
     EXPECT_EQ(module.ServiceConnection(), nullptr);
-    EXPECT_TRUE(QDir(form->BackDir).entryList(QDir::Files).isEmpty());
+    EXPECT_TRUE(QDir(form->uploadState().BackDir).entryList(QDir::Files).isEmpty());
 }
 
 TEST_F(MainFormUpload, RefusesAManualUploadWhenTheDayIsUsedUpWithoutConnecting)
 {
     const auto form = openSignedIn();
-    clock.set(QDateTime(form->CurService, QTime(12, 0)));
-    form->AutoCount = 1;
-    form->HandCount = 2;
+    clock.set(QDateTime(form->uploadState().CurService, QTime(12, 0)));
+    form->uploadState().AutoCount = 1;
+    form->uploadState().HandCount = 2;
     form->bbtnBackUpClick();
     EXPECT_EQ(messages.texts(), QStringList{u"您的当天上传次数已用完！"_s});
     EXPECT_TRUE(storedArchives().isEmpty());
@@ -467,9 +469,9 @@ TEST_F(MainFormUpload, UploadsAutomaticallyOnceTheTimeHasCome)
     clock.set(QDateTime(QDate::currentDate(), QTime(21, 0, 1)));
     form->tmrAutoBuckUpTimer();
     ASSERT_EQ(storedArchives().size(), 1);
-    EXPECT_EQ(form->AutoCount, 1);
+    EXPECT_EQ(form->uploadState().AutoCount, 1);
     EXPECT_FALSE(form->IsAutoUploadPending());
-    EXPECT_EQ(form->sLabelBackupTitle->text(), u"今日已上传：手动[0]次，自动[1]次 "_s);
+    EXPECT_EQ(form->controls().sLabelBackupTitle->text(), u"今日已上传：手动[0]次，自动[1]次 "_s);
     EXPECT_TRUE(messages.texts().isEmpty());
     form->tmrAutoBuckUpTimer();
     EXPECT_EQ(storedArchives().size(), 1) << "one automatic upload a day";
@@ -500,11 +502,11 @@ TEST_F(MainForm, OffersANewerVersionEachTimeItShows)
     form->show();
     EXPECT_TRUE(QTest::qWaitFor([&] { return messages.shown().size() == 1; }, 5000));
     form->hide();
-    form->tsbtnBackUp->setEnabled(false);
+    form->controls().tsbtnBackUp->setEnabled(false);
     form->show();
     QTest::qWait(300);
     form->hide();
-    form->tsbtnBackUp->setEnabled(true);
+    form->controls().tsbtnBackUp->setEnabled(true);
     messages.setNextAnswer(true);
     form->show();
     EXPECT_TRUE(QTest::qWaitFor([&] { return program.handOvers == 1; }, 5000));
@@ -517,7 +519,7 @@ TEST_F(MainForm, RemembersTheCustomerNameForTheNextStart)
 {
     {
         const auto form = open();
-        form->sLabelClientName->setText(u"新客户"_s);
+        form->controls().sLabelClientName->setText(u"新客户"_s);
     }
     EXPECT_TRUE(AnsiCodePage::toUnicode(dir.read(u"GridIni/ZLKWMainForm.ini"_s)).contains(u"Caption=新客户"_s));
 }

@@ -258,9 +258,9 @@ TEST_F(ProgramEntrySignIn, OpensTheWindowSignedIn)
     ASSERT_NE(form, nullptr);
     EXPECT_GT(client.state().SignInStatus, 0);
     EXPECT_TRUE(form->isVisible());
-    EXPECT_EQ(form->sLabelClientName->text(), u"未更新姓名"_s) << "an empty log";
-    EXPECT_TRUE(form->lblLogHint->isVisibleTo(form));
-    EXPECT_EQ(form->lblLogHint->text(), u"还没有上传记录。点击“上传”备份今天的数据。"_s);
+    EXPECT_EQ(form->controls().sLabelClientName->text(), u"未更新姓名"_s) << "an empty log";
+    EXPECT_TRUE(form->controls().lblLogHint->isVisibleTo(form));
+    EXPECT_EQ(form->controls().lblLogHint->text(), u"还没有上传记录。点击“上传”备份今天的数据。"_s);
     // Qt would append a display name to every window and message-box title.
     EXPECT_NE(QApplication::applicationDisplayName(), ZLKWApplication::Title);
     EXPECT_TRUE(messages.texts().isEmpty());
@@ -274,7 +274,7 @@ TEST_F(ProgramEntrySignIn, OpensTheWindowOfflineAfterOneMessage)
     ASSERT_NE(form, nullptr);
     EXPECT_EQ(client.state().SignInStatus, -1);
     EXPECT_EQ(messages.texts(), QStringList{u"其它错误: \rSocket Error # 10061\r\nConnection refused."_s});
-    EXPECT_TRUE(form->bbtnJoinService->isVisibleTo(form));
+    EXPECT_TRUE(form->controls().bbtnJoinService->isVisibleTo(form));
 }
 
 TEST_F(ProgramEntrySignIn, EndsAfterARefusalAndOffersTheSettingsForAWrongPassword)

@@ -147,13 +147,15 @@ void FaultRelay::clientToService(Connection &connection)
         if (stopAt < 0 || sent.size() < stopAt)
             continue;
         stopped = true;
+        // Struck before the client can see the garbage: it may end, and
+        // the test ask, before this thread runs again.
+        strike();
         if (m_plan.fault == Fault::AnswerGarbage) {
             connection.muted = true;
             ::shutdown(connection.service, SHUT_RDWR);
             sendAll(connection.client, m_plan.garbage.constData(), m_plan.garbage.size());
             ::shutdown(connection.client, SHUT_WR);
         }
-        strike();
     }
     // The client is gone: the service sees its connection end, wherever
     // its current message stands.

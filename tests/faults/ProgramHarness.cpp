@@ -102,7 +102,7 @@ void saveThePassword(const QString &password)
 void exitDuringTheUpload(TMainForm *form)
 {
     every50ms([form] {
-        if (form->lblInfo->text() != u"数据上传中！"_s)
+        if (form->controls().lblInfo->text() != u"数据上传中！"_s)
             return false;
         form->tsbtnCloseClick();
         return true;

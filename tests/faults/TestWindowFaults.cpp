@@ -90,8 +90,8 @@ TEST_F(WindowFaults, ReportsADamagedLogPacketAtTheStartAndStaysUsable)
     EXPECT_EQ(messages.texts(),
               QStringList{u"其它错误: \rInvalid data packet: version 65535.65535 is not supported (offset 8)"_s});
     EXPECT_TRUE(form->isVisible());
-    EXPECT_TRUE(form->DBGridEh1->updatesEnabled()) << "the grid, its header too, is not painted";
-    EXPECT_EQ(form->cdsLog->rowCount(), 0);
+    EXPECT_TRUE(form->controls().DBGridEh1->updatesEnabled()) << "the grid, its header too, is not painted";
+    EXPECT_EQ(form->controls().cdsLog->rowCount(), 0);
     EXPECT_EQ(client->connectionModule()->ServiceConnection(), nullptr);
 
     host.configure(host.service.address());
@@ -99,9 +99,9 @@ TEST_F(WindowFaults, ReportsADamagedLogPacketAtTheStartAndStaysUsable)
     form->bbtnBackUpClick();
     EXPECT_EQ(host.storedFiles().size(), 1);
     EXPECT_EQ(host.logRows(), 1);
-    EXPECT_EQ(form->cdsLog->rowCount(), 1);
-    EXPECT_EQ(form->HandCount, 1);
-    EXPECT_EQ(form->TrayIcon1->lastBalloon(), u"数据成功上传！"_s);
+    EXPECT_EQ(form->controls().cdsLog->rowCount(), 1);
+    EXPECT_EQ(form->uploadState().HandCount, 1);
+    EXPECT_EQ(form->controls().TrayIcon1->lastBalloon(), u"数据成功上传！"_s);
     EXPECT_EQ(host.workFiles(), QStringList());
 }
 
@@ -122,7 +122,7 @@ TEST_F(WindowFaults, OpensTheWindowOfflineWhenTheSignInBreaksAtTheStart)
         << messages.texts().front().toStdString();
     EXPECT_EQ(client->state().SignInStatus, -1);
     EXPECT_EQ(client->connectionModule()->ServiceConnection(), nullptr);
-    EXPECT_TRUE(form->bbtnJoinService->isVisibleTo(form));
+    EXPECT_TRUE(form->controls().bbtnJoinService->isVisibleTo(form));
     EXPECT_FALSE(program.isTerminating());
 }
 
@@ -138,8 +138,8 @@ TEST_F(WindowFaults, PutsTheWindowAwayTenSecondsAfterItAppearsOnASlowStart)
     ASSERT_NE(form, nullptr);
     EXPECT_TRUE(relay.hasStruck());
     EXPECT_TRUE(form->isVisible() && !form->isMinimized());
-    ASSERT_TRUE(form->tmrHide.isActive()) << "the hide timer ran out before the window appeared";
-    EXPECT_GT(form->tmrHide.remainingTime(), 9000);
+    ASSERT_TRUE(form->controls().tmrHide.isActive()) << "the hide timer ran out before the window appeared";
+    EXPECT_GT(form->controls().tmrHide.remainingTime(), 9000);
     EXPECT_TRUE(QTest::qWaitFor([form] { return !form->isVisible() || form->isMinimized(); }, 11000));
 }
 
@@ -177,7 +177,7 @@ TEST_P(SlowServiceFaults, EndsTheJobWithItsMessageWhenTheReadTimeOutFires)
     EXPECT_EQ(host.storedFiles(), QStringList());
     EXPECT_EQ(host.logRows(), 0);
     EXPECT_EQ(host.workFiles(), QStringList());
-    EXPECT_TRUE(form->tsbtnBackUp->isEnabled());
+    EXPECT_TRUE(form->controls().tsbtnBackUp->isEnabled());
     EXPECT_EQ(module.ServiceConnection(), nullptr);
 }
 
@@ -208,9 +208,9 @@ TEST_F(WindowFaults, GivesUpOnAServiceThatNeverAcceptsAfterTheConnectTimeOut)
     ::close(filler);
     ::close(listener);
     EXPECT_EQ(messages.texts(), QStringList{u"其它错误: \rConnection timeout error"_s});
-    EXPECT_EQ(form->TrayIcon1->lastBalloon(), u"本地网络和服务器不通请检查！"_s);
+    EXPECT_EQ(form->controls().TrayIcon1->lastBalloon(), u"本地网络和服务器不通请检查！"_s);
     EXPECT_EQ(host.logRows(), 0);
-    EXPECT_TRUE(form->tsbtnBackUp->isEnabled());
+    EXPECT_TRUE(form->controls().tsbtnBackUp->isEnabled());
 }
 
 // While the job waits for a late reply, the window goes on handling its

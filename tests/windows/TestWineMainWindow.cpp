@@ -69,10 +69,10 @@ TEST_F(WineMainWindow, ShowsTheCustomerAndTheLogOfTheService)
     form.show();
     EXPECT_EQ(form.windowTitle(), u"琥珀岗哨--数据保险柜 版本(R):3.0.0.18"_s);
     EXPECT_EQ(form.size(), QSize(663, 457));
-    EXPECT_EQ(form.sLabelClientName->text(), u"翎舟示范超市"_s);
-    EXPECT_EQ(form.sLabelPath->text(), u"文件路径:"_s + state.LocalDataBaseFile);
-    EXPECT_EQ(form.sLabelAutoTime->text(), u"自动备份时间:21:00:00"_s);
-    EXPECT_EQ(form.cdsLog->headerData(2, Qt::Horizontal, Qt::DisplayRole).toString(), u"上传路径"_s);
+    EXPECT_EQ(form.controls().sLabelClientName->text(), u"翎舟示范超市"_s);
+    EXPECT_EQ(form.controls().sLabelPath->text(), u"文件路径:"_s + state.LocalDataBaseFile);
+    EXPECT_EQ(form.controls().sLabelAutoTime->text(), u"自动备份时间:21:00:00"_s);
+    EXPECT_EQ(form.controls().cdsLog->headerData(2, Qt::Horizontal, Qt::DisplayRole).toString(), u"上传路径"_s);
     EXPECT_EQ(program.terminations, 0) << messages.texts().join(u'|').toStdString();
     EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(u'|').toStdString();
     EXPECT_TRUE(QFileInfo(dir.filePath(u"BackUp"_s)).isDir());
