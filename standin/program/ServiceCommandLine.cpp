@@ -5,6 +5,7 @@
 
 #include "connection/BackupServer.h"
 #include "http/HttpServer.h"
+#include "program/OffsetFileClock.h"
 #include "program/ServiceLog.h"
 #include "program/SystemClock.h"
 #include "stores/AccountStore.h"
@@ -49,6 +50,9 @@ const QCommandLineOption RemoveOption(u"remove-account"_s, u"Remove an account."
 const QCommandLineOption ListUploadsOption(u"list-uploads"_s, u"List an account's stored archives."_s, u"NAME"_s);
 const QCommandLineOption HelpOption(QStringList{u"h"_s, u"help"_s}, u"Print the usage."_s);
 const QCommandLineOption ExportOption(u"export"_s, u"Copy one of an account's archives out."_s, u"NAME"_s);
+const QCommandLineOption ClockOffsetOption(u"clock-offset-file"_s,
+                                           u"Move the service's clock on by the seconds this file holds (for tests)."_s,
+                                           u"FILE"_s);
 
 // Text the account record can carry: representable in the code page and
 // within the field's width.
@@ -112,7 +116,7 @@ int ServiceCommandLine::run(const QStringList &arguments)
 {
     QCommandLineParser parser;
     parser.addOptions({DataOption, ListenOption, HttpOption, AddOption, LimitOption, ClientNameOption, ExpiresOption,
-                       ListOption, RemoveOption, ListUploadsOption, ExportOption, HelpOption});
+                       ListOption, RemoveOption, ListUploadsOption, ExportOption, ClockOffsetOption, HelpOption});
     parser.addPositionalArgument(u"PASSWORD"_s,
                                  u"The new account's password (with --add-account; better on "
                                  u"standard input)."_s);
@@ -155,14 +159,18 @@ int ServiceCommandLine::dispatch(const QCommandLineParser &parser)
                              parser.positionalArguments().at(1));
     }
     return serve(config, parser.value(ListenOption),
-                 parser.isSet(HttpOption) ? std::optional(parser.value(HttpOption)) : std::nullopt);
+                 parser.isSet(HttpOption) ? std::optional(parser.value(HttpOption)) : std::nullopt,
+                 parser.value(ClockOffsetOption));
 }
 
-int ServiceCommandLine::serve(const ServiceConfig &config, const QString &listen, const std::optional<QString> &http)
+int ServiceCommandLine::serve(const ServiceConfig &config, const QString &listen, const std::optional<QString> &http,
+                              const QString &clockOffsetFile)
 {
     const auto [address, port] = parseAddress(ListenOption, listen);
     const std::pair webAt = http ? parseAddress(HttpOption, *http) : std::pair<QHostAddress, quint16>();
-    const auto clock = std::make_shared<SystemClock>();
+    const std::shared_ptr<ServiceClock> clock = clockOffsetFile.isEmpty()
+        ? std::shared_ptr<ServiceClock>(std::make_shared<SystemClock>())
+        : std::make_shared<OffsetFileClock>(clockOffsetFile);
     BackupServer server(config, clock);
     HttpServer web(config, clock);
     // Both bound before the first line: whoever reads it may use either.

@@ -33,7 +33,9 @@ public:
 private:
     int dispatch(const QCommandLineParser &parser);
     // http: where to serve the web side as well, if anywhere.
-    int serve(const ServiceConfig &config, const QString &listen, const std::optional<QString> &http);
+    // clockOffsetFile: empty for the system's clock, else an OffsetFileClock's file.
+    int serve(const ServiceConfig &config, const QString &listen, const std::optional<QString> &http,
+              const QString &clockOffsetFile);
     int addAccount(const ServiceConfig &config, const QCommandLineParser &parser);
     int listAccounts(const ServiceConfig &config);
     int removeAccount(const ServiceConfig &config, const QString &name);

@@ -29,11 +29,11 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -239,7 +239,7 @@ TEST_F(UploadJobRun, LetsTheServicesRefusalOfAFourthUploadReachTheStarter)
     signIn();
     for (int i = 0; i < 3; ++i) {
         ASSERT_TRUE(upload());
-        QThread::msleep(1100); // archive names differ by the second
+        service.advanceClock(1s);
     }
     EXPECT_THROW(upload(), Exception);
     EXPECT_EQ(storedArchives().size(), 3);
@@ -420,7 +420,7 @@ TEST_F(UploadJobRun, StampsTheEntryWithTheDatabasesTime)
         database.close();
         state.IsCheckDataBase = checking;
         ASSERT_TRUE(upload());
-        QThread::msleep(1100); // archive names differ by the second
+        service.advanceClock(1s);
         const QStringList stored = storedArchives();
         const QString listing = QString::fromUtf8(
             run(u"7zz"_s, {u"l"_s, u"-slt"_s, service.dataDirectory() + u"/archives/demo/"_s + stored.back()}));

@@ -1,6 +1,7 @@
 #include "support/StandinService.h"
 
 #include <QRegularExpression>
+#include <QSaveFile>
 
 #include <stdexcept>
 
@@ -35,8 +36,12 @@ void StandinService::addAccount(const QString &name, const QString &password, co
 void StandinService::start(bool http)
 {
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    QStringList arguments{QStringLiteral("--data"), m_data.path(), QStringLiteral("--listen"),
-                          QStringLiteral("127.0.0.1:0")};
+    QStringList arguments{QStringLiteral("--data"),
+                          m_data.path(),
+                          QStringLiteral("--listen"),
+                          QStringLiteral("127.0.0.1:0"),
+                          QStringLiteral("--clock-offset-file"),
+                          clockOffsetFile()};
     if (http)
         arguments << QStringLiteral("--http") << QStringLiteral("127.0.0.1:0");
     m_process.start(Program, arguments);
@@ -69,4 +74,13 @@ void StandinService::kill()
 {
     m_process.kill();
     m_process.waitForFinished();
+}
+
+void StandinService::advanceClock(std::chrono::seconds by)
+{
+    m_clockOffset += by;
+    // Whole or not at all: the service reads the file at any moment.
+    QSaveFile file(clockOffsetFile());
+    if (!file.open(QIODevice::WriteOnly) || file.write(QByteArray::number(m_clockOffset.count())) < 0 || !file.commit())
+        throw std::runtime_error("cannot move the stand-in's clock: " + file.errorString().toStdString());
 }

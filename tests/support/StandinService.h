@@ -4,6 +4,8 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include <chrono>
+
 // The project's stand-in backup service, started as a process on a free
 // port of 127.0.0.1 with its data in a temporary directory.
 class StandinService
@@ -29,9 +31,16 @@ public:
     QString address() const { return QStringLiteral("127.0.0.1:") + QString::number(m_port); }
     QString dataDirectory() const { return m_data.path(); }
 
+    // Moves the running service's clock on, as if that much time had
+    // passed: the archives' names differ only by the service's second.
+    void advanceClock(std::chrono::seconds by);
+
 private:
+    QString clockOffsetFile() const { return m_data.filePath(QStringLiteral("clock-offset")); }
+
     QTemporaryDir m_data;
     QProcess m_process;
     quint16 m_port = 0;
     quint16 m_httpPort = 0;
+    std::chrono::seconds m_clockOffset{0};
 };

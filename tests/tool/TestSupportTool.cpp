@@ -9,11 +9,11 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -180,7 +180,7 @@ TEST(SupportTool, UploadsFromAProgramDirectoryWithoutAWindow)
     const ToolRun manual = runTool({u"upload"_s, u"--yes"_s}, tool);
     EXPECT_EQ(manual.exitCode, 0) << manual.err.toStdString();
     EXPECT_TRUE(manual.out.contains(u"* 数据成功上传！"_s)) << manual.out.toStdString();
-    QThread::msleep(1100); // archive names differ by the second
+    service.advanceClock(1s);
 
     const ToolRun automatic = runTool({u"upload"_s, u"--auto"_s}, tool);
     EXPECT_EQ(automatic.exitCode, 0) << automatic.err.toStdString();
