@@ -29,10 +29,10 @@ public:
     // Cycles through frames every interval; replaces any running animation.
     void animate(const QList<QIcon> &frames, int intervalMs);
 
+    // What the owner was last told and how fast the icon turns: the tests'
+    // window on what a notification area shows.
     const QString &lastBalloon() const { return m_lastBalloon; }
     int animationInterval() const { return m_animation.interval(); }
-    const QList<QIcon> &frames() const { return m_frames; }
-    QIcon icon() const { return m_icon.icon(); }
 
 Q_SIGNALS:
     void doubleClicked();

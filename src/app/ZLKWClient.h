@@ -42,6 +42,8 @@ public:
     // Connects and signs in; the main window, or nullptr when the program ends.
     TMainForm *SignIn();
 
+    // What the start settled and the connection it made: the tests' window
+    // on a start that ran without anyone at the screen.
     const ProgramState &state() const { return m_state; }
     TConnectionModule *connectionModule() const { return m_module.get(); }
 

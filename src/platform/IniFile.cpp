@@ -86,11 +86,6 @@ int IniFile::readInteger(const QString &section, const QString &key, int default
     return ok ? value : defaultValue;
 }
 
-bool IniFile::valueExists(const QString &section, const QString &key) const
-{
-    return document(m_path).value(section, key).has_value();
-}
-
 void IniFile::writeString(const QString &section, const QString &key, const QString &value) const
 {
     const Exception failure(u"Unable to write to "_s + m_path);

@@ -19,7 +19,6 @@ public:
     QString readString(const QString &section, const QString &key, const QString &defaultValue = {}) const;
     // A missing or non-decimal value gives defaultValue.
     int readInteger(const QString &section, const QString &key, int defaultValue) const;
-    bool valueExists(const QString &section, const QString &key) const;
 
     // Throws Exception("Unable to write to <path>") when the file is
     // read-only or cannot be replaced; the file is then left unchanged.

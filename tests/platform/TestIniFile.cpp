@@ -65,8 +65,8 @@ TEST(IniFile, GivesDefaultsForWhatIsMissingOrUnreadable)
     EXPECT_EQ(ini.readInteger(u"S"_s, u"Spaced"_s, 5), 7);
     for (const QString &key : {u"Word"_s, u"Empty"_s, u"Missing"_s})
         EXPECT_EQ(ini.readInteger(u"S"_s, key, 5), 5) << key.toStdString();
-    EXPECT_TRUE(ini.valueExists(u"s"_s, u"empty"_s));
-    EXPECT_FALSE(ini.valueExists(u"S"_s, u"Missing"_s));
+    // Sections and keys are found whatever their case.
+    EXPECT_EQ(ini.readString(u"s"_s, u"word"_s, u"def"_s), u"twelve"_s);
 
     // A directory where the file should be cannot be read at all.
     dir.writeUtf8(u"dir.ini/x"_s, u"x"_s);
