@@ -23,13 +23,14 @@
 
 #include <gtest/gtest.h>
 
-#include <sddl.h>
-#include <shellapi.h>
-#include <tlhelp32.h>
 #include <windows.h>
 
 #include <memory>
 #include <vector>
+// These need <windows.h> before them.
+#include <sddl.h>
+#include <shellapi.h>
+#include <tlhelp32.h>
 
 using namespace Qt::StringLiterals;
 
