@@ -8,8 +8,7 @@
 #include "app/MainFormJobView.h"
 #include "app/TMainFormControls.h"
 
-#include <QDate>
-#include <QStringList>
+#include <QDateTime>
 #include <QWidget>
 
 #include <chrono>
