@@ -77,7 +77,8 @@ TEST(StandinProgram, ListsAndExportsAnAccountsArchives)
 
     const ServiceRun listed = runService({u"--data"_s, data, u"--list-uploads"_s, u"SHOP01"_s});
     EXPECT_EQ(listed.exitCode, 0) << listed.err.toStdString();
-    const QRegularExpression row(u"^(\\S+)\t(\\d+)\t2026-12-\\d\\d \\d\\d:\\d\\d:\\d\\d\t$"_s);
+    // Stamped by the service's own clock: any date.
+    const QRegularExpression row(u"^(\\S+)\t(\\d+)\t\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\t$"_s);
     const QStringList rows = listed.out.split(u'\n', Qt::SkipEmptyParts);
     ASSERT_EQ(rows.size(), 2) << listed.out.toStdString();
     EXPECT_EQ(row.match(rows[0]).capturedTexts().mid(1), (QStringList{u"SHOP_20261212.7z"_s, u"40000"_s}));
