@@ -156,7 +156,7 @@ void TSetUpForm::bbtnSaveClick()
 bool TSetUpForm::FindChange() const
 {
     const TAppInfo appInfo(m_programFile);
-    return appInfo.GbakTime() != cxTimeEditTime->text() || appInfo.IsAutoStart() != chkAutoStart->isChecked()
+    return appInfo.GbakTime() != cxTimeEditTime->enteredText() || appInfo.IsAutoStart() != chkAutoStart->isChecked()
         || appInfo.IsCheckDB() != chkCheck->isChecked() || appInfo.LoginName() != edtUserName->text()
         || appInfo.LogoinPassword() != PasswordCipherText();
 }
@@ -164,7 +164,7 @@ bool TSetUpForm::FindChange() const
 void TSetUpForm::SaveSettings()
 {
     const TAppInfo appInfo(m_programFile);
-    appInfo.setGbakTime(cxTimeEditTime->text());
+    appInfo.setGbakTime(cxTimeEditTime->enteredText());
     appInfo.setIsAutoStart(chkAutoStart->isChecked());
     appInfo.setIsCheckDB(chkCheck->isChecked());
     appInfo.setLoginName(edtUserName->text());

@@ -12,15 +12,20 @@
 #include "support/HostDirectory.h"
 #include "support/RecordingMessageBox.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -36,6 +41,28 @@ protected:
         form.show();
         form.activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    }
+
+    // Types into whichever control has the focus, key by key, as a person
+    // does: a key that moves the focus sends the next ones elsewhere.
+    // Chinese comes from an input method, which commits whole characters.
+    static void type(const QString &text)
+    {
+        for (const QChar character : text) {
+            QWidget *focused = QApplication::focusWidget();
+            if (character.unicode() < 0x80) {
+                QTest::keyClick(focused, character.toLatin1());
+            } else {
+                QInputMethodEvent composed;
+                composed.setCommitString(character);
+                QApplication::sendEvent(focused, &composed);
+            }
+        }
+    }
+
+    static void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QTest::keyClick(QApplication::focusWidget(), key, modifiers);
     }
 
     void storeLogin(const QString &name, const QString &cipherText)
@@ -126,6 +153,93 @@ TEST_F(SetUpForm, FirstStartSavesAllFiveKeysAndAccepts)
     EXPECT_EQ(AnsiCodePage::toUnicode(dir.read(u"zlkw.ini"_s)),
               u"[GBAK]\nGbakTime=00:00:00\nIsAutoStart=1\nIsCheckDB=0\n"
               u"[LOGIN]\nLoginName=王小明\nLogoinPassword=F3E572D145B83CB1480825DD1BD5F857\n"_s);
+}
+
+// The first start as a person goes through it: the time typed with its
+// colons, Tab to the name and the password, Space and a click on the two
+// boxes, Enter on the save button; what was typed is what is saved.
+TEST_F(SetUpForm, SavesWhatIsTypedIntoEachBox)
+{
+    const auto form = open();
+    form->FIsFristLoad = true;
+    showActive(*form);
+    ASSERT_EQ(QApplication::focusWidget(), form->cxTimeEditTime) << "the first tab stop";
+    type(u"21:30:00"_s);
+    press(Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), form->edtUserName);
+    type(u"王小明"_s);
+    press(Qt::Key_Tab);
+    type(u"secret"_s);
+    press(Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), form->chkAutoStart);
+    press(Qt::Key_Space);
+    EXPECT_TRUE(AutoStartEntry::isSet(u"zlkw"_s)) << "set as the box changes";
+    QTest::mouseClick(form->chkCheck, Qt::LeftButton);
+    EXPECT_TRUE(form->chkCheck->isChecked());
+    form->bbtnSave->setFocus();
+    press(Qt::Key_Return);
+
+    EXPECT_EQ(form->result(), QDialog::Accepted);
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(u' ').toStdString();
+    EXPECT_EQ(AnsiCodePage::toUnicode(dir.read(u"zlkw.ini"_s)),
+              u"[GBAK]\nGbakTime=21:30:00\nIsAutoStart=1\nIsCheckDB=1\n"
+              u"[LOGIN]\nLoginName=王小明\nLogoinPassword=F3E572D145B83CB1480825DD1BD5F857\n"_s);
+}
+
+// The time box as people type into it: with or without the colons, a
+// single-digit hour, the arrow keys; Tab leaves at once, and a save
+// pressed with Alt+S while the focus is still in the box takes what is
+// shown there.
+TEST_F(SetUpForm, TakesTheTimeAsItIsTyped)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<void()> keys;
+        QString saved;
+    };
+    const std::vector<Case> cases{
+        {"colons", [] { type(u"21:30:00"_s); }, u"21:30:00"_s},
+        {"digits only", [] { type(u"2130"_s); }, u"21:30:00"_s},
+        {"short sections", [] { type(u"1:3:5"_s); }, u"01:03:05"_s},
+        {"one digit hour", [] { type(u"9:05"_s); }, u"09:05:00"_s},
+        // The second colon skips the minutes, which keep the stored 30.
+        {"a colon twice", [] { type(u"21::30"_s); }, u"21:30:30"_s},
+        {"arrow keys",
+         [] {
+             press(Qt::Key_Up);
+             press(Qt::Key_Up);
+             press(Qt::Key_Right, Qt::ControlModifier);
+             press(Qt::Key_Down);
+         },
+         u"10:29:00"_s},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        storeLogin(u"王小明"_s, u"F3E572D145B83CB1480825DD1BD5F857"_s);
+        const auto form = open();
+        form->FIsFristLoad = true;
+        showActive(*form);
+        ASSERT_EQ(QApplication::focusWidget(), form->cxTimeEditTime);
+        c.keys();
+        EXPECT_EQ(QApplication::focusWidget(), form->cxTimeEditTime) << "typing stays in the box";
+        // The access key presses the button after its short animation.
+        press(Qt::Key_S, Qt::AltModifier);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return form->result() == QDialog::Accepted; }));
+        const TAppInfo stored(dir.programFile());
+        EXPECT_EQ(stored.GbakTime(), c.saved);
+        EXPECT_EQ(stored.LoginName(), u"王小明"_s);
+    }
+
+    const auto form = open();
+    showActive(*form);
+    type(u"2"_s);
+    press(Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), form->edtUserName) << "Tab leaves the box from any section";
+    press(Qt::Key_Tab, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), form->cxTimeEditTime);
+    press(Qt::Key_Backtab);
+    EXPECT_EQ(QApplication::focusWidget(), form->bbtnExit) << "and backwards, wrapping round";
 }
 
 TEST_F(SetUpForm, LoadsTheStoredSettings)
