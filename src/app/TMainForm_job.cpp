@@ -58,7 +58,9 @@ void TMainForm::bbtnBackUpClick()
     }
     if (!JoinService())
         return;
-    if (!asked && !Job().ConfirmManualUpload())
+    // The sign-in brought the service's counts: the day may have been used
+    // up elsewhere since those the question was asked with.
+    if (asked ? Job().RefuseWhenTheDayIsUsedUp() : !Job().ConfirmManualUpload())
         return;
     m_controls.tsbtnBackUp->setEnabled(false);
     try {

@@ -160,14 +160,20 @@ bool UploadJob::Upload(const QString &uploadType, const Values &values, const QS
     return stored;
 }
 
+bool UploadJob::RefuseWhenTheDayIsUsedUp()
+{
+    if (m_seams.state.AutoCount + m_seams.state.HandCount < DailyLimit)
+        return false;
+    m_seams.messages.information(u"您的当天上传次数已用完！"_s);
+    return true;
+}
+
 bool UploadJob::ConfirmManualUpload()
 {
+    if (RefuseWhenTheDayIsUsedUp())
+        return false;
     const int automatic = m_seams.state.AutoCount;
     const int manual = m_seams.state.HandCount;
-    if (automatic + manual >= DailyLimit) {
-        m_seams.messages.information(u"您的当天上传次数已用完！"_s);
-        return false;
-    }
     QString question;
     if (automatic == 0 && manual == 2) {
         const QString head = u"今日手动上传已达[%1]次，此次上传之后今天将不能再次上传！\r"_s.arg(manual);

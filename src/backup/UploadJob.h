@@ -48,7 +48,11 @@ public:
 
     // True when the service stored the upload. An exception is left to the starter.
     bool RunUpload(const QString &uploadType);
+    // The question before an upload by hand; false when it is refused or
+    // answered No.
     bool ConfirmManualUpload();
+    // Tells the owner and is true when today's uploads are used up.
+    bool RefuseWhenTheDayIsUsedUp();
     void DeleteWorkFiles();
     // At the program's start: releases the database's backup lock that a
     // job killed while it held it left behind, unless a job is running.

@@ -31,6 +31,7 @@
 #include "support/StandinService.h"
 #include "support/TestWebServer.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCryptographicHash>
 #include <QDir>
@@ -38,6 +39,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTableView>
@@ -58,6 +60,18 @@ QString closedAddress()
         port = gone.port();
     }
     return u"127.0.0.1:"_s + QString::number(port);
+}
+
+// Types into whichever control has the focus, key by key, as a person does.
+void type(const QString &text)
+{
+    for (const QChar character : text)
+        QTest::keyClick(QApplication::focusWidget(), character.toLatin1());
+}
+
+void click(QWidget *widget)
+{
+    QTest::mouseClick(widget, Qt::LeftButton);
 }
 
 // A program directory next to the host system, its settings pointing at
@@ -104,6 +118,23 @@ protected:
         entry.fileSize = 1.25;
         for (int i = rows - 1; i >= 0; --i) {
             entry.date = newest.addDays(-i);
+            log.insert(entry);
+        }
+    }
+
+    // Uploads by hand another client of the account made on `day`.
+    void logUploadsMadeElsewhere(int count, const QDate &day)
+    {
+        ServiceDatabase database(ServiceConfig::load(service.dataDirectory()).databasePath());
+        UploadLog log(database);
+        UploadLogEntry entry;
+        entry.userName = u"demo"_s;
+        entry.clientName = u"翎舟示范超市"_s;
+        entry.clientPath = u"D:/Other/SHOP.FDB"_s;
+        entry.type = u"手动上传"_s;
+        entry.fileSize = 1.25;
+        for (int i = 0; i < count; ++i) {
+            entry.date = QDateTime(day, QTime(0, 0, i));
             log.insert(entry);
         }
     }
@@ -336,6 +367,68 @@ TEST_F(MainForm, TakesANewUploadTimeWithoutARestart)
     EXPECT_EQ(program.restarts, 0);
 }
 
+// The settings as the owner changes them: the button clicked, the new time
+// typed into the dialog's box, a check box clicked, the save button clicked.
+TEST_F(MainForm, TakesATimeTypedIntoTheSettingsDialog)
+{
+    const auto form = open();
+    form->show();
+    whenModalShown([](QWidget *modal) {
+        auto *dialog = qobject_cast<TSetUpForm *>(modal);
+        ASSERT_NE(dialog, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+        ASSERT_EQ(QApplication::focusWidget(), dialog->cxTimeEditTime);
+        type(u"22:30:00"_s);
+        click(dialog->chkCheck);
+        click(dialog->bbtnSave);
+    });
+    click(form->controls().tsbtnSetUp);
+    EXPECT_EQ(form->controls().sLabelAutoTime->text(), u"自动备份时间:22:30:00"_s);
+    EXPECT_FALSE(form->uploadState().IsCheckDataBase);
+    EXPECT_EQ(messages.texts(), QStringList{u"配置生效！"_s});
+    const TAppInfo stored(dir.programFile());
+    EXPECT_EQ(stored.GbakTime(), u"22:30:00"_s);
+    EXPECT_EQ(stored.LoginName(), u"demo"_s);
+    EXPECT_EQ(program.restarts, 0);
+}
+
+// The tool bar's and the tray menu's commands by mouse and by access key.
+TEST_F(MainForm, AnswersItsButtonsAndMenu)
+{
+    state.SignInStatus = -1;
+    const auto form = open();
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+
+    click(form->controls().tsbtnHide);
+    EXPECT_TRUE(form->isMinimized()) << "no notification area here: down to the task bar";
+    form->controls().tsbtnHide->click();
+    EXPECT_FALSE(form->isMinimized());
+
+    startService();
+    click(form->controls().bbtnJoinService);
+    EXPECT_EQ(form->controls().TrayIcon1->lastBalloon(), u"恭喜您服务器验证已通过！"_s);
+    EXPECT_FALSE(form->controls().bbtnJoinService->isVisibleTo(form.get()));
+
+    // Alt+C is the close button's access key: the exit question, answered No.
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    QTest::keyClick(form.get(), Qt::Key_C, Qt::AltModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return messages.shown().size() == 1; }));
+    EXPECT_TRUE(messages.shown().back().isQuestion);
+    EXPECT_EQ(program.terminations, 0);
+
+    QMenu *menu = form->controls().pm1;
+    menu->popup(form->mapToGlobal(QPoint(20, 20)));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+    const QList<QAction *> items = menu->actions();
+    ASSERT_EQ(items.size(), 2);
+    EXPECT_EQ(items[1]->text(), u"退出(&X)"_s);
+    messages.setNextAnswer(true);
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(items[1]).center());
+    EXPECT_EQ(messages.shown().size(), 2u);
+    EXPECT_EQ(program.terminations, 1);
+}
+
 TEST_F(MainForm, RestartsAfterANewPassword)
 {
     const auto form = open();
@@ -461,6 +554,27 @@ TEST_F(MainFormUpload, RefusesAManualUploadWhenTheDayIsUsedUpWithoutConnecting)
     form->bbtnBackUpClick();
     EXPECT_EQ(messages.texts(), QStringList{u"您的当天上传次数已用完！"_s});
     EXPECT_TRUE(storedArchives().isEmpty());
+}
+
+// The counts on hand said one more upload was left; the day was used up
+// elsewhere meanwhile. The sign-in's refresh tells, before any copy is made.
+TEST_F(MainFormUpload, RefusesByHandWhenTheDayWasUsedUpElsewhere)
+{
+    const auto form = openSignedIn();
+    const QDate serviceDay = form->uploadState().CurService;
+    clock.set(QDateTime(serviceDay, QTime(12, 0)));
+    logUploadsMadeElsewhere(3, serviceDay);
+    messages.setNextAnswer(true);
+    form->show();
+    click(form->controls().tsbtnBackUp);
+    EXPECT_EQ(
+        messages.texts(),
+        QStringList({u"今日上传次数：手动[0]，自动[0]\r现在您真的要上传数据吗？"_s, u"您的当天上传次数已用完！"_s}));
+    EXPECT_EQ(form->uploadState().HandCount, 3);
+    EXPECT_EQ(form->controls().sProgressBar1->maximum(), 100) << "the job never started";
+    EXPECT_TRUE(storedArchives().isEmpty());
+    EXPECT_TRUE(form->controls().tsbtnBackUp->isEnabled());
+    EXPECT_EQ(module.ServiceConnection(), nullptr);
 }
 
 TEST_F(MainFormUpload, UploadsAutomaticallyOnceTheTimeHasCome)
