@@ -25,10 +25,12 @@
 #include "support/FakeProgramControl.h"
 #include "support/FirebirdDatabase.h"
 #include "support/HostDirectory.h"
+#include "support/Keyboard.h"
 #include "support/ModalDriver.h"
 #include "support/RecordingMessageBox.h"
 #include "support/ScriptedPeer.h"
 #include "support/StandinService.h"
+#include "support/StyleSheetSelectors.h"
 #include "support/TestWebServer.h"
 
 #include <QApplication>
@@ -37,6 +39,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -60,13 +63,6 @@ QString closedAddress()
         port = gone.port();
     }
     return u"127.0.0.1:"_s + QString::number(port);
-}
-
-// Types into whichever control has the focus, key by key, as a person does.
-void type(const QString &text)
-{
-    for (const QChar character : text)
-        QTest::keyClick(QApplication::focusWidget(), character.toLatin1());
 }
 
 void click(QWidget *widget)
@@ -206,6 +202,54 @@ TEST_F(MainForm, IsLaidOutAsTheOriginal)
     EXPECT_EQ(form->controls().sLabelAutoTime->text(), u"自动备份时间:21:00:00"_s);
     EXPECT_EQ(form->uploadState().objectNames, QStringList({u"FDB"_s, u"SHOP"_s}));
     EXPECT_TRUE(QFileInfo(dir.filePath(u"BackUp"_s)).isDir());
+}
+
+// The window's skin: every rule of its style sheet reaches a widget, and
+// its pixels show them: the tool bar's gradient and bottom rule, the white
+// status panel with its frame and one-pixel rule, the tool buttons' text
+// when enabled and disabled, their background when pressed.
+TEST_F(MainForm, WearsItsSkin)
+{
+    QWidget misnamed;
+    misnamed.setStyleSheet(u"#m_controls.sCoolBar1 { background: red; } QWidget { color: black; }"_s);
+    EXPECT_EQ(selectorsMatchingNoWidget(misnamed), QStringList{u"#m_controls.sCoolBar1"_s})
+        << "a rule that names no widget is found";
+
+    const auto form = open();
+    EXPECT_EQ(selectorsMatchingNoWidget(*form), QStringList());
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    const TMainFormControls &c = form->controls();
+    const auto shotOf = [](QWidget *widget) { return widget->grab().toImage(); };
+    QImage window = shotOf(form.get());
+    const auto at = [&](QWidget *inside, QPoint point) { return window.pixelColor(inside->mapTo(form.get(), point)); };
+
+    const QColor toolBarTop = at(c.sCoolBar1, {5, 1});
+    const QColor toolBarFoot = at(c.sCoolBar1, {5, 77});
+    EXPECT_GT(toolBarTop.lightness(), toolBarFoot.lightness() + 20) << "a gradient, light above";
+    EXPECT_GT(toolBarFoot.blue(), toolBarFoot.red()) << "towards blue below";
+    EXPECT_EQ(at(c.sCoolBar1, {5, 79}).name(), u"#b8c8dc"_s) << "the tool bar's bottom rule";
+    EXPECT_EQ(at(c.sPanelMain, {5, 50}).name(), u"#ffffff"_s);
+    EXPECT_EQ(at(c.sPanelMain, {0, 50}).name(), u"#c9d6e6"_s) << "the panel's frame";
+    EXPECT_EQ(at(c.sPanelBottom, {100, 0}).name(), u"#c9d6e6"_s) << "the one-pixel rule";
+
+    const auto hasColour = [](const QImage &image, const QColor &colour) {
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                if (image.pixelColor(x, y) == colour)
+                    return true;
+            }
+        }
+        return false;
+    };
+    EXPECT_TRUE(hasColour(shotOf(c.tsbtnBackUp), QColor(u"#1F3A5F"_s))) << "the caption's navy";
+    c.tsbtnBackUp->setEnabled(false);
+    EXPECT_TRUE(hasColour(shotOf(c.tsbtnBackUp), QColor(u"#9AA8B8"_s))) << "a disabled caption's grey";
+    c.tsbtnSetUp->setDown(true);
+    window = shotOf(form.get());
+    const QColor pressed = at(c.tsbtnSetUp, {10, 40});
+    EXPECT_LT(pressed.red(), at(c.tsbtnHide, {10, 40}).red() - 20) << "a pressed button's blue";
+    c.tsbtnSetUp->setDown(false);
 }
 
 TEST_F(MainForm, ShowsTheLogAndTheHeadlineWhenSignedIn)
@@ -378,7 +422,7 @@ TEST_F(MainForm, TakesATimeTypedIntoTheSettingsDialog)
         ASSERT_NE(dialog, nullptr);
         ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
         ASSERT_EQ(QApplication::focusWidget(), dialog->cxTimeEditTime);
-        type(u"22:30:00"_s);
+        Keyboard::type(u"22:30:00"_s);
         click(dialog->chkCheck);
         click(dialog->bbtnSave);
     });

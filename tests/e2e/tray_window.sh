@@ -2,7 +2,8 @@
 # The real program on a real X display with a window manager (openbox) and
 # a real notification area (trayer): it signs in to the stand-in service,
 # shows its window under its own title, hides it after ten seconds and on
-# the close box, and brings it back on a double-click of its tray icon.
+# the close box, brings it back on a double-click of its tray icon, and
+# takes an upload time typed into its settings.
 #
 #   tray_window.sh ZLKW STANDIN TOOL SCREENSHOT
 set -euo pipefail
@@ -41,7 +42,21 @@ wait_for 10 bash -c "! xdotool search --onlyvisible --name '$title'" || fail "th
 kill -0 "$client" || fail "the close box ended the program"
 xdotool mousemove --window "$tray" 8 8 click --repeat 2 --delay 120 1
 wait_for 10 xdotool search --onlyvisible --name "$title" || fail "the tray did not bring the window back"
+
+# A new upload time typed into the settings as the owner types it, colons
+# and all, then saved by its access key: saved as typed, the login kept.
+xdotool windowactivate --sync "$window" mousemove --window "$window" 162 40 click 1
+wait_for 10 xdotool search --onlyvisible --name 系统设置 || fail "设置 did not open the settings"
+settings="$(xdotool search --onlyvisible --name 系统设置 | head -n 1)"
+xdotool windowactivate --sync "$settings" type --delay 60 21:30:00
+xdotool key --clearmodifiers alt+s
+wait_for 10 xdotool search --onlyvisible --name 翎舟软件提示 || fail "no message after saving the settings"
+xdotool windowactivate --sync "$(xdotool search --onlyvisible --name 翎舟软件提示 | head -n 1)" key Return
+grep -qx 'GbakTime=21:30:00' "$work/shop/zlkw.ini" || fail "the typed time was not saved: $(cat "$work/shop/zlkw.ini")"
+grep -qx 'LoginName=demo' "$work/shop/zlkw.ini" || fail "the login changed: $(cat "$work/shop/zlkw.ini")"
+kill -0 "$client" || fail "saving a new time ended the program"
+
 sleep 1
 mkdir -p "$(dirname "$screenshot")"
 import -window root "$screenshot"
-echo "hidden after ten seconds and by the close box, shown from the tray; screenshot in $screenshot"
+echo "hidden after ten seconds and by the close box, shown from the tray, a typed time saved; screenshot in $screenshot"

@@ -18,6 +18,23 @@ bool isTypedSeparator(const QKeyEvent &key)
     return text.size() == 1 && text.front().isPrint() && !text.front().isLetterOrNumber();
 }
 
+// Shift pressed on its way to ":" is a key of its own, and so are the
+// other modifiers: none of them ends what was typed before.
+bool isModifierAlone(const QKeyEvent &key)
+{
+    switch (key.key()) {
+    case Qt::Key_Shift:
+    case Qt::Key_Control:
+    case Qt::Key_Alt:
+    case Qt::Key_AltGr:
+    case Qt::Key_Meta:
+    case Qt::Key_CapsLock:
+        return true;
+    default:
+        return false;
+    }
+}
+
 bool isTypedDigit(const QKeyEvent &key)
 {
     return key.text().size() == 1 && key.text().front().isDigit();
@@ -48,6 +65,10 @@ bool TimeEdit::event(QEvent *event)
 
 void TimeEdit::keyPressEvent(QKeyEvent *event)
 {
+    if (isModifierAlone(*event)) {
+        QTimeEdit::keyPressEvent(event);
+        return;
+    }
     const bool movedOn = std::exchange(m_movedOnByTyping, false);
     if (movedOn && isTypedSeparator(*event)) {
         event->accept();

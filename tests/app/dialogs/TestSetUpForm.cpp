@@ -10,13 +10,14 @@
 
 #include "support/FakeProgramControl.h"
 #include "support/HostDirectory.h"
+#include "support/Keyboard.h"
 #include "support/RecordingMessageBox.h"
+#include "support/StyleSheetSelectors.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
-#include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -28,6 +29,9 @@
 #include <vector>
 
 using namespace Qt::StringLiterals;
+
+using Keyboard::press;
+using Keyboard::type;
 
 namespace {
 
@@ -41,28 +45,6 @@ protected:
         form.show();
         form.activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
-    }
-
-    // Types into whichever control has the focus, key by key, as a person
-    // does: a key that moves the focus sends the next ones elsewhere.
-    // Chinese comes from an input method, which commits whole characters.
-    static void type(const QString &text)
-    {
-        for (const QChar character : text) {
-            QWidget *focused = QApplication::focusWidget();
-            if (character.unicode() < 0x80) {
-                QTest::keyClick(focused, character.toLatin1());
-            } else {
-                QInputMethodEvent composed;
-                composed.setCommitString(character);
-                QApplication::sendEvent(focused, &composed);
-            }
-        }
-    }
-
-    static void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
-    {
-        QTest::keyClick(QApplication::focusWidget(), key, modifiers);
     }
 
     void storeLogin(const QString &name, const QString &cipherText)
@@ -108,6 +90,7 @@ TEST_F(SetUpForm, IsLaidOutAsTheOriginal)
     EXPECT_EQ(form->bbtnExit->text(), u"关闭(&C)"_s);
     EXPECT_EQ(form->cxTimeEditTime->text(), u"00:00:00"_s);
     EXPECT_EQ(form->edtPassword->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(selectorsMatchingNoWidget(*form), QStringList());
 
     const std::vector<std::pair<QLabel *, QString>> labels{{form->lbl2, u"数据上传时间："_s},
                                                            {form->lbl3, u"登陆设置"_s},
