@@ -103,6 +103,12 @@ struct Refusal
     QString message;
 };
 
+// The case's name, for the test list, rather than the struct's bytes.
+void PrintTo(const Refusal &refusal, std::ostream *out)
+{
+    *out << refusal.name;
+}
+
 class ProgramEntryRefusal : public ProgramEntry, public ::testing::WithParamInterface<Refusal>
 {
 };

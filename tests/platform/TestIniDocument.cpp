@@ -15,6 +15,12 @@ struct ReadCase
     std::optional<QString> expected;
 };
 
+// The case's name, for the test list, rather than the struct's bytes.
+void PrintTo(const ReadCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
 class IniRead : public ::testing::TestWithParam<ReadCase>
 {
 };
@@ -30,12 +36,12 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ReadCase{"plain", u"[LOGIN]\nLoginName=张三\n"_s, u"LOGIN"_s, u"LoginName"_s, u"张三"_s},
                       ReadCase{"names ignore case", u"[login]\nloginname=a\n"_s, u"LOGIN"_s, u"LoginName"_s, u"a"_s},
                       ReadCase{"value keeps case", u"[S]\nK=MiXeD\n"_s, u"s"_s, u"k"_s, u"MiXeD"_s},
-                      ReadCase{"spaces around =", u"[S]\n  K  =  v w  \n"_s, u"S"_s, u"K"_s, u"v w"_s},
+                      ReadCase{"spaces around the equals sign", u"[S]\n  K  =  v w  \n"_s, u"S"_s, u"K"_s, u"v w"_s},
                       ReadCase{"double quotes", u"[S]\nK=\" v \"\n"_s, u"S"_s, u"K"_s, u" v "_s},
                       ReadCase{"single quotes", u"[S]\nK='v'\n"_s, u"S"_s, u"K"_s, u"v"_s},
                       ReadCase{"unbalanced quote kept", u"[S]\nK=\"v\n"_s, u"S"_s, u"K"_s, u"\"v"_s},
                       ReadCase{"empty value", u"[S]\nK=\n"_s, u"S"_s, u"K"_s, QString()},
-                      ReadCase{"value with =", u"[S]\nK=a=b\n"_s, u"S"_s, u"K"_s, u"a=b"_s},
+                      ReadCase{"value with an equals sign", u"[S]\nK=a=b\n"_s, u"S"_s, u"K"_s, u"a=b"_s},
                       ReadCase{"CRLF", u"[S]\r\nK=v\r\n"_s, u"S"_s, u"K"_s, u"v"_s},
                       ReadCase{"key in another section", u"[A]\nK=1\n[B]\nX=2\n"_s, u"B"_s, u"K"_s, std::nullopt},
                       ReadCase{"missing section", u"[A]\nK=1\n"_s, u"B"_s, u"K"_s, std::nullopt},
@@ -43,7 +49,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ReadCase{"first duplicate wins", u"[A]\nK=1\nK=2\n[a]\nK=3\n"_s, u"A"_s, u"K"_s, u"1"_s},
                       ReadCase{"comment is no key", u"[A]\n;K=1\n"_s, u"A"_s, u"K"_s, std::nullopt},
                       ReadCase{"spaces in header", u"[ Server ]\nServer=h:1\n"_s, u"Server"_s, u"Server"_s, u"h:1"_s},
-                      ReadCase{"empty text", QString(), u"A"_s, u"K"_s, std::nullopt}));
+                      ReadCase{"empty text", QString(), u"A"_s, u"K"_s, std::nullopt}),
+    [](const auto &test) { return QString::fromLatin1(test.param.name).replace(u' ', u'_').toStdString(); });
 
 TEST(IniWrite, ReplacesAValueAndKeepsEveryOtherLine)
 {

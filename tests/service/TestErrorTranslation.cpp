@@ -15,6 +15,13 @@ struct Case
     QString text;
 };
 
+// The case's name, for the test list: the default printer would dump the
+// struct's bytes, pointers included, which change from one run to the next.
+void PrintTo(const Case &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
 class Translation : public ::testing::TestWithParam<Case>
 {
 };
