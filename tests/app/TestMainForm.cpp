@@ -28,6 +28,7 @@
 #include "support/Keyboard.h"
 #include "support/ModalDriver.h"
 #include "support/RecordingMessageBox.h"
+#include "support/RefusingPort.h"
 #include "support/ScriptedPeer.h"
 #include "support/StandinService.h"
 #include "support/StyleSheetSelectors.h"
@@ -57,12 +58,7 @@ namespace {
 
 QString closedAddress()
 {
-    quint16 port = 0;
-    {
-        const ScriptedPeer gone([](ScriptedPeer::Connection &) {});
-        port = gone.port();
-    }
-    return u"127.0.0.1:"_s + QString::number(port);
+    return u"127.0.0.1:"_s + QString::number(refusingPort());
 }
 
 void click(QWidget *widget)

@@ -11,7 +11,7 @@
 
 #include "support/HostDirectory.h"
 #include "support/RecordingMessageBox.h"
-#include "support/ScriptedPeer.h"
+#include "support/RefusingPort.h"
 #include "support/StandinService.h"
 
 #include <gtest/gtest.h>
@@ -88,13 +88,7 @@ TEST_F(ConnectionModule, AsksForTheProviderWhenHostOrPortIsMissing)
 
 TEST_F(ConnectionModule, ReportsFailuresWithTheDelphiClientsTexts)
 {
-    // A port nobody listens on: the peer closes at once and is gone.
-    quint16 closedPort = 0;
-    {
-        ScriptedPeer gone([](ScriptedPeer::Connection &) {});
-        closedPort = gone.port();
-    }
-    configure(u"Server=127.0.0.1:"_s + QString::number(closedPort) + u"\n"_s);
+    configure(u"Server=127.0.0.1:"_s + QString::number(refusingPort()) + u"\n"_s);
     EXPECT_EQ(failureOf(module), u"Socket Error # 10061\r\nConnection refused."_s);
 
     configure(u"Server=127.0.0.1:port\n"_s);

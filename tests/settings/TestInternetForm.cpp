@@ -1,6 +1,7 @@
 #include "settings/http/TInternetForm.h"
 
 #include "support/HostDirectory.h"
+#include "support/RefusingPort.h"
 #include "support/TestWebServer.h"
 
 #include <QDir>
@@ -8,7 +9,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QNetworkProxy>
-#include <QTcpServer>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -147,12 +147,6 @@ TEST(InternetForm, FailedFetchesLeaveNoFile)
 {
     constexpr qint64 Expected = 64 * 1024;
     constexpr qint64 Flood = 128 * 1024 * 1024;
-    quint16 closedPort = 0;
-    {
-        QTcpServer server;
-        server.listen(QHostAddress::LocalHost, 0);
-        closedPort = server.serverPort();
-    }
     const TestWebServer notFound([](const QByteArray &) { return TestWebServer::status("404 Not Found"); });
     const TestWebServer serverError(
         [](const QByteArray &) { return TestWebServer::status("500 Internal Server Error"); });
@@ -187,7 +181,7 @@ TEST(InternetForm, FailedFetchesLeaveNoFile)
     } cases[] = {
         {"not found", notFound.url(u"/down/zlkw.exe"_s), false},
         {"server error", serverError.url(u"/down/zlkw.exe"_s), false},
-        {"refused", u"http://127.0.0.1:"_s + QString::number(closedPort) + u"/down/zlkw.exe"_s, false},
+        {"refused", u"http://127.0.0.1:"_s + QString::number(refusingPort()) + u"/down/zlkw.exe"_s, false},
         {"never answers", silent.url(u"/down/zlkw.exe"_s), true},
         {"falls silent in the body", stalling.url(u"/down/zlkw.exe"_s), true},
         {"body cut short", cutShort.url(u"/down/zlkw.exe"_s), false},

@@ -5,12 +5,12 @@
 
 #include "support/HostDirectory.h"
 #include "support/RecordingMessageBox.h"
+#include "support/RefusingPort.h"
 #include "support/StandinService.h"
 #include "support/TestWebServer.h"
 
 #include <QDir>
 #include <QElapsedTimer>
-#include <QTcpServer>
 
 #include <gtest/gtest.h>
 
@@ -21,13 +21,6 @@ namespace {
 
 const QString NetworkMessage
     = u"网络出错,下载失败。请检查您的电脑是否能正常上网(请打开网址www.vendor.example检查能否正常上网)"_s;
-
-quint16 closedPort()
-{
-    QTcpServer server;
-    server.listen(QHostAddress::LocalHost, 0);
-    return server.serverPort();
-}
 
 // Each reply lands in "123.XML" in the current directory; the tests run in
 // a directory of their own and check that nothing is left there.
@@ -119,7 +112,7 @@ TEST_F(SetInternetForm, ReportsAServiceThatCannotBeReached)
         response.trickle = 300ms;
         return response;
     });
-    const QString bases[] = {u"http://127.0.0.1:"_s + QString::number(closedPort()), broken.url(QString()),
+    const QString bases[] = {u"http://127.0.0.1:"_s + QString::number(refusingPort()), broken.url(QString()),
                              silent.url(QString()), flooding.url(QString()), trickling.url(QString())};
     for (const QString &base : bases) {
         SCOPED_TRACE(base.toStdString());

@@ -1,13 +1,15 @@
 #include "support/FirebirdServer.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTcpServer>
-#include <QTcpSocket>
 #include <QThread>
 
 #include <stdexcept>
+#include <string>
 
 namespace {
 
@@ -16,6 +18,34 @@ quint16 freePort()
     QTcpServer probe;
     probe.listen(QHostAddress::LocalHost, 0);
     return probe.serverPort();
+}
+
+// Who listens on the port of 127.0.0.1. The port was free when it was
+// chosen, yet another test's process may take it before the server binds
+// it, and the server then runs on without listening anywhere.
+enum class Listener { Nobody, TheProcess, Another };
+
+Listener listenerOn(quint16 port, qint64 pid)
+{
+    QFile table(QStringLiteral("/proc/net/tcp"));
+    if (!table.open(QIODevice::ReadOnly))
+        return Listener::Nobody;
+    const QByteArray local = "0100007F:" + QByteArray::number(port, 16).toUpper().rightJustified(4, '0');
+    QStringList sockets;
+    for (const QByteArray &line : table.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        // sl local_address rem_address st … inode; 0A is LISTEN.
+        if (fields.size() > 9 && fields[1] == local && fields[3] == "0A")
+            sockets.append(QStringLiteral("socket:[%1]").arg(QString::fromLatin1(fields[9])));
+    }
+    if (sockets.isEmpty())
+        return Listener::Nobody;
+    const QDir descriptors(QStringLiteral("/proc/%1/fd").arg(pid));
+    for (const QFileInfo &descriptor : descriptors.entryInfoList(QDir::System | QDir::NoDotAndDotDot)) {
+        if (sockets.contains(QFile::symLinkTarget(descriptor.filePath()).section(u'/', -1)))
+            return Listener::TheProcess;
+    }
+    return Listener::Another;
 }
 
 void writeFile(const QString &path, const QString &text)
@@ -51,18 +81,13 @@ QProcessEnvironment serverEnvironment(const QString &instance)
 } // namespace
 
 FirebirdServer::FirebirdServer()
-    : m_port(freePort())
 {
     const QString instance = m_instance.path();
     QDir().mkpath(instance + QStringLiteral("/lock"));
     QDir().mkpath(clientConfiguration());
-    writeFile(
-        instance + QStringLiteral("/firebird.conf"),
-        QStringLiteral("RemoteServicePort = %1\nRemoteBindAddress = 127.0.0.1\nSecurityDatabase = %2/security3.fdb\n")
-            .arg(m_port)
-            .arg(instance));
-    writeFile(clientConfiguration() + QStringLiteral("/firebird.conf"),
-              QStringLiteral("Providers = Loopback\nRemoteServicePort = %1\n").arg(m_port));
+    // The configuration names the security database too, which isql-fb
+    // makes next.
+    useFreePort();
 
     const QProcessEnvironment environment = serverEnvironment(instance);
     const QString security = instance + QStringLiteral("/security3.fdb");
@@ -73,7 +98,25 @@ FirebirdServer::FirebirdServer()
             {});
     runIsql(environment, {QStringLiteral("-user"), QStringLiteral("SYSDBA"), security},
             QStringLiteral("create or alter user SYSDBA password '%1';\n").arg(QLatin1StringView(Password)));
-    start();
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        if (startOnPort())
+            return;
+        stop();
+        useFreePort();
+    }
+    throw std::runtime_error("the Firebird server found no free port: " + m_server.readAll().toStdString());
+}
+
+void FirebirdServer::useFreePort()
+{
+    m_port = freePort();
+    writeFile(
+        m_instance.filePath(QStringLiteral("firebird.conf")),
+        QStringLiteral("RemoteServicePort = %1\nRemoteBindAddress = 127.0.0.1\nSecurityDatabase = %2/security3.fdb\n")
+            .arg(m_port)
+            .arg(m_instance.path()));
+    writeFile(clientConfiguration() + QStringLiteral("/firebird.conf"),
+              QStringLiteral("Providers = Loopback\nRemoteServicePort = %1\n").arg(m_port));
 }
 
 FirebirdServer::~FirebirdServer()
@@ -86,17 +129,29 @@ FirebirdServer::~FirebirdServer()
 
 void FirebirdServer::start()
 {
+    if (!startOnPort())
+        throw std::runtime_error("the Firebird server did not start on its port " + std::to_string(m_port) + ": "
+                                 + m_server.readAll().toStdString());
+}
+
+bool FirebirdServer::startOnPort()
+{
     m_server.setProcessEnvironment(serverEnvironment(m_instance.path()));
     m_server.setProcessChannelMode(QProcess::MergedChannels);
     m_server.start(QStringLiteral("/usr/sbin/firebird"), {});
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        QTcpSocket socket;
-        socket.connectToHost(QStringLiteral("127.0.0.1"), m_port);
-        if (socket.waitForConnected(100))
-            return;
-        QThread::msleep(50);
+    m_server.waitForStarted();
+    const QDeadlineTimer deadline(30'000);
+    while (m_server.state() == QProcess::Running && !deadline.hasExpired()) {
+        switch (listenerOn(m_port, m_server.processId())) {
+        case Listener::TheProcess:
+            return true;
+        case Listener::Another:
+            return false;
+        case Listener::Nobody:
+            QThread::msleep(20);
+        }
     }
-    throw std::runtime_error("the Firebird server did not start: " + m_server.readAll().toStdString());
+    return false;
 }
 
 void FirebirdServer::stop()

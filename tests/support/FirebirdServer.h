@@ -43,6 +43,12 @@ public:
     static constexpr const char *Password = "Test1234";
 
 private:
+    // Chooses a port and writes it into the server's and the client's
+    // configuration.
+    void useFreePort();
+    // True once the server listens on its port.
+    bool startOnPort();
+
     QTemporaryDir m_instance;
     quint16 m_port = 0;
     QProcess m_server;

@@ -1,5 +1,7 @@
 #include "support/TestWebServer.h"
 
+#include "support/RefusingPort.h"
+
 #include <QTcpServer>
 #include <QTcpSocket>
 
@@ -97,7 +99,5 @@ void TestWebServer::send(QTcpSocket &socket, const Response &response)
 
 QString TestWebServer::closedBase()
 {
-    QTcpServer server;
-    server.listen(QHostAddress::LocalHost, 0);
-    return QStringLiteral("http://127.0.0.1:") + QString::number(server.serverPort());
+    return QStringLiteral("http://127.0.0.1:") + QString::number(refusingPort());
 }

@@ -47,7 +47,7 @@ public:
     // A 200 answer that announces no length and goes on for bytes, as one
     // without end does for any client that takes less.
     static Response flooding(qint64 bytes);
-    // "http://127.0.0.1:<port>" of a port nobody listens on.
+    // "http://127.0.0.1:<port>" of a port that refuses every connection.
     static QString closedBase();
 
 private:
