@@ -98,37 +98,31 @@ protected:
         configure(service.address());
     }
 
-    void seedLog(int rows, const QDateTime &newest)
+    // Uploads by hand in the service's log of the account, made by a
+    // client whose database is at `clientPath`.
+    void logUploads(const QList<QDateTime> &dates, const QString &clientPath)
     {
         ServiceDatabase database(ServiceConfig::load(service.dataDirectory()).databasePath());
         UploadLog log(database);
         UploadLogEntry entry;
         entry.userName = u"demo"_s;
         entry.clientName = u"翎舟示范超市"_s;
-        entry.clientPath = state.LocalDataBaseFile;
+        entry.clientPath = clientPath;
         entry.type = u"手动上传"_s;
         entry.fileSize = 1.25;
-        for (int i = rows - 1; i >= 0; --i) {
-            entry.date = newest.addDays(-i);
+        for (const QDateTime &date : dates) {
+            entry.date = date;
             log.insert(entry);
         }
     }
 
-    // Uploads by hand another client of the account made on `day`.
-    void logUploadsMadeElsewhere(int count, const QDate &day)
+    // This client's uploads, one a day up to `newest`.
+    void seedLog(int rows, const QDateTime &newest)
     {
-        ServiceDatabase database(ServiceConfig::load(service.dataDirectory()).databasePath());
-        UploadLog log(database);
-        UploadLogEntry entry;
-        entry.userName = u"demo"_s;
-        entry.clientName = u"翎舟示范超市"_s;
-        entry.clientPath = u"D:/Other/SHOP.FDB"_s;
-        entry.type = u"手动上传"_s;
-        entry.fileSize = 1.25;
-        for (int i = 0; i < count; ++i) {
-            entry.date = QDateTime(day, QTime(0, 0, i));
-            log.insert(entry);
-        }
+        QList<QDateTime> dates;
+        for (int i = rows - 1; i >= 0; --i)
+            dates.append(newest.addDays(-i));
+        logUploads(dates, state.LocalDataBaseFile);
     }
 
     // As the program entry leaves things: connected and signed in.
@@ -603,7 +597,8 @@ TEST_F(MainFormUpload, RefusesByHandWhenTheDayWasUsedUpElsewhere)
     const auto form = openSignedIn();
     const QDate serviceDay = form->uploadState().CurService;
     clock.set(QDateTime(serviceDay, QTime(12, 0)));
-    logUploadsMadeElsewhere(3, serviceDay);
+    const QDateTime morning(serviceDay, QTime(0, 0));
+    logUploads({morning, morning.addSecs(1), morning.addSecs(2)}, u"D:/Other/SHOP.FDB"_s);
     messages.setNextAnswer(true);
     form->show();
     click(form->controls().tsbtnBackUp);
