@@ -1,5 +1,6 @@
 #include "app/WidgetMessageBox.h"
 
+#include "support/Keyboard.h"
 #include "support/ModalDriver.h"
 
 #include <QAbstractButton>
@@ -7,8 +8,12 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -75,6 +80,42 @@ TEST(WidgetMessageBox, LabelsItsButtonsInChinese)
     EXPECT_FALSE(WidgetMessageBox().question(u"您真的要退出琥珀岗哨程序吗？"_s, AppMessageBox::DefaultButton::No));
     EXPECT_EQ(question.buttons, QStringList({u"否(&N)"_s, u"是(&Y)"_s}));
     EXPECT_EQ(question.defaultButton, u"否(&N)"_s);
+}
+
+// Answered from the keyboard as a person does: Enter takes the default
+// button, a button's access key presses it, Escape says No; the input
+// box takes what is typed into it and Enter.
+TEST(WidgetMessageBox, AnswersTheKeyboard)
+{
+    struct Case
+    {
+        const char *name;
+        AppMessageBox::DefaultButton defaultButton;
+        std::function<void()> keys;
+        bool answer;
+    };
+    const std::vector<Case> cases{
+        {"Enter on the default No", AppMessageBox::DefaultButton::No, [] { Keyboard::press(Qt::Key_Return); }, false},
+        {"Enter on the default Yes", AppMessageBox::DefaultButton::Yes, [] { Keyboard::press(Qt::Key_Return); }, true},
+        {"Alt+Y", AppMessageBox::DefaultButton::No, [] { Keyboard::press(Qt::Key_Y, Qt::AltModifier); }, true},
+        {"Escape", AppMessageBox::DefaultButton::Yes, [] { Keyboard::press(Qt::Key_Escape); }, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        whenModalShown([&c](QWidget *modal) {
+            ASSERT_TRUE(QTest::qWaitForWindowActive(modal));
+            c.keys();
+        });
+        EXPECT_EQ(WidgetMessageBox().question(u"您真的要退出琥珀岗哨程序吗？"_s, c.defaultButton), c.answer);
+    }
+
+    whenModalShown([](QWidget *modal) {
+        ASSERT_TRUE(QTest::qWaitForWindowActive(modal));
+        Keyboard::press(Qt::Key_A, Qt::ControlModifier);
+        Keyboard::type(u"10.1.1.7"_s);
+        Keyboard::press(Qt::Key_Return);
+    });
+    EXPECT_EQ(WidgetMessageBox().input(u"翎舟软件"_s, u"请输入服务端IP地址"_s, u"默认"_s), u"10.1.1.7"_s);
 }
 
 } // namespace
