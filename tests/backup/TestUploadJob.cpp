@@ -81,6 +81,8 @@ protected:
     void startService(const QString &limitMb = u"50"_s)
     {
         service.addAccount(u"demo"_s, u"demo123"_s, limitMb, u"翎舟示范超市"_s);
+        // Some tests count the day's uploads: one day whatever the hour.
+        service.keepToOneDay();
         service.start(true);
         configure(service.address());
     }

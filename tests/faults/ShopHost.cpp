@@ -55,6 +55,8 @@ ShopHost::ShopHost(int rows)
     FirebirdDatabase::create(databaseFile(), rows);
     dir.writeAnsi(u"System.ini"_s, u"[DataBase]\r\nFile=Data/SHOP.FDB\r\n"_s);
     service.addAccount(u"demo"_s, u"demo123"_s, u"50"_s, u"翎舟示范超市"_s);
+    // The tests count the day's uploads: one day whatever the hour.
+    service.keepToOneDay();
 }
 
 void ShopHost::configure(const QString &address, bool checkDataBase, const QString &extra) const

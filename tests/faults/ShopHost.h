@@ -22,7 +22,8 @@ struct ToolRun
 // A shop's server as the upload job finds it: the client's zlkw-tool and
 // the real 7-Zip library in the host system's directory, a real Firebird
 // database in Data/, and the stand-in service with the account demo
-// (password demo123, 50 MB) in a data directory of its own.
+// (password demo123, 50 MB) in a data directory of its own, its clock at
+// noon of today (StandinService::keepToOneDay()).
 class ShopHost
 {
 public:

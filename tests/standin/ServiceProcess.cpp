@@ -2,6 +2,8 @@
 
 #include "stores/Account.h"
 
+#include "support/ServiceClockOffset.h"
+
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
@@ -24,7 +26,12 @@ ServiceProcess::ServiceProcess(const QString &serviceIni, Web web)
     if (!serviceIni.isEmpty())
         m_directory.writeUtf8(u"data/service.ini"_s, serviceIni);
     addAccount(QString::fromLatin1(AccountName), QString::fromLatin1(AccountPassword));
-    QStringList arguments{u"--data"_s, dataPath(), u"--listen"_s, u"127.0.0.1:0"_s};
+    const ServiceClockOffset::Noon noon = ServiceClockOffset::today();
+    m_day = noon.day;
+    const QString clockOffset = m_directory.filePath(u"clock-offset"_s);
+    ServiceClockOffset::write(clockOffset, noon.offset);
+    QStringList arguments{u"--data"_s, dataPath(), u"--listen"_s, u"127.0.0.1:0"_s, u"--clock-offset-file"_s,
+                          clockOffset};
     if (web == Web::On)
         arguments << u"--http"_s << u"127.0.0.1:0"_s;
     m_process.start(program(), arguments);

@@ -2,6 +2,7 @@
 
 #include "support/HostDirectory.h"
 
+#include <QDate>
 #include <QProcess>
 #include <QString>
 
@@ -10,7 +11,9 @@
 // The real zlkw-backup-service in a child process, on a free port of
 // 127.0.0.1, with a data directory of its own and one account, shop01
 // (password secret, limit 50 MB): what a test measures is the program a
-// shop would run, memory and all.
+// shop would run, memory and all. Its clock stands at noon of the day it
+// starts (ServiceClockOffset), so that a test's uploads all fall on one
+// day, day().
 class ServiceProcess
 {
 public:
@@ -28,6 +31,8 @@ public:
     void addAccount(const QString &name, const QString &password);
 
     quint16 port() const { return m_port; }
+    // The service's day.
+    QDate day() const { return m_day; }
     // The web side's port; 0 without it.
     quint16 httpPort() const { return m_httpPort; }
     QString dataPath(const QString &name = {}) const;
@@ -59,4 +64,5 @@ private:
     QProcess m_process;
     quint16 m_port = 0;
     quint16 m_httpPort = 0;
+    QDate m_day;
 };

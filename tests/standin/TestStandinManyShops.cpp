@@ -126,7 +126,7 @@ protected:
             const int expected = shop.account == cutOff ? 0 : 1;
             EXPECT_EQ(log.entriesOf(shop.account).size(), static_cast<std::size_t>(expected))
                 << shop.account.toStdString();
-            EXPECT_EQ(log.countOn(shop.account, QDate::currentDate()).total, expected) << shop.account.toStdString();
+            EXPECT_EQ(log.countOn(shop.account, service.day()).total, expected) << shop.account.toStdString();
         }
     }
 

@@ -1,7 +1,8 @@
 #include "support/StandinService.h"
 
+#include "support/ServiceClockOffset.h"
+
 #include <QRegularExpression>
-#include <QSaveFile>
 
 #include <stdexcept>
 
@@ -79,8 +80,13 @@ void StandinService::kill()
 void StandinService::advanceClock(std::chrono::seconds by)
 {
     m_clockOffset += by;
-    // Whole or not at all: the service reads the file at any moment.
-    QSaveFile file(clockOffsetFile());
-    if (!file.open(QIODevice::WriteOnly) || file.write(QByteArray::number(m_clockOffset.count())) < 0 || !file.commit())
-        throw std::runtime_error("cannot move the stand-in's clock: " + file.errorString().toStdString());
+    ServiceClockOffset::write(clockOffsetFile(), m_clockOffset);
+}
+
+QDate StandinService::keepToOneDay()
+{
+    const ServiceClockOffset::Noon noon = ServiceClockOffset::today();
+    m_clockOffset = noon.offset;
+    ServiceClockOffset::write(clockOffsetFile(), m_clockOffset);
+    return noon.day;
 }

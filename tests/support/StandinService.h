@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDate>
 #include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
@@ -34,6 +35,9 @@ public:
     // Moves the running service's clock on, as if that much time had
     // passed: the archives' names differ only by the service's second.
     void advanceClock(std::chrono::seconds by);
+    // Puts the service's clock at noon of today, the day returned, for a
+    // test that counts a day's uploads (ServiceClockOffset::today()).
+    QDate keepToOneDay();
 
 private:
     QString clockOffsetFile() const { return m_data.filePath(QStringLiteral("clock-offset")); }

@@ -161,6 +161,8 @@ TEST(SupportTool, UploadsFromAProgramDirectoryWithoutAWindow)
 {
     StandinService service;
     service.addAccount(u"demo"_s, u"demo123"_s, u"50"_s, u"翎舟示范超市"_s);
+    // "One automatic upload a day" must see the same day twice.
+    service.keepToOneDay();
     service.start();
     const HostDirectory dir;
     const QString tool = dir.filePath(u"zlkw-tool"_s);
