@@ -86,6 +86,14 @@ start_client() {
     pids+=("$client")
 }
 
+# The window manager closes the window as its close box does: it asks the
+# program to (WM_DELETE_WINDOW), which may refuse. Asked for through the
+# window manager (_NET_CLOSE_WINDOW), not by its Alt+F4: under load that
+# key now and then reached the window itself, past the manager's grab.
+close_box() {
+    wmctrl -i -c "$1"
+}
+
 # "Normal", "Iconic", or nothing for a window the window manager let go.
 window_state() {
     xprop -id "$1" WM_STATE 2>/dev/null | sed -n 's/.*window state: \(.*\)/\1/p'

@@ -25,7 +25,8 @@ wait_for 20 is_iconic || fail "the window was not minimised after ten seconds (s
 xdotool windowactivate --sync "$window"
 wait_for 10 bash -c "[ \"\$(xprop -id $window WM_STATE | sed -n 's/.*window state: //p')\" = Normal ]" \
     || fail "the window did not come back from the task bar"
-xdotool windowactivate --sync "$window" key --clearmodifiers alt+F4
+xdotool windowactivate --sync "$window"
+close_box "$window"
 wait_for 10 is_iconic || fail "the close box did not minimise the window"
 kill -0 "$client" || fail "the close box ended the program"
 

@@ -36,7 +36,8 @@ xdotool mousemove --window "$tray" 8 8 click --repeat 2 --delay 120 1
 wait_for 10 xdotool search --onlyvisible --name "$title" || fail "a double-click on the tray icon did not show the window"
 
 # The close box hides it as well; the program goes on.
-xdotool windowactivate --sync "$window" key --clearmodifiers alt+F4
+xdotool windowactivate --sync "$window"
+close_box "$window"
 wait_for 10 bash -c "! xdotool search --onlyvisible --name '$title'" || fail "the close box did not hide the window"
 [ "$(window_state "$window")" != Iconic ] || fail "the close box minimised the window"
 kill -0 "$client" || fail "the close box ended the program"
