@@ -6,7 +6,6 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QTcpServer>
-#include <QThread>
 
 #include <stdexcept>
 #include <string>
@@ -148,7 +147,9 @@ bool FirebirdServer::startOnPort()
         case Listener::Another:
             return false;
         case Listener::Nobody:
-            QThread::msleep(20);
+            // No signal tells of a socket that starts to listen; the
+            // server's end does, and ends the wait at once.
+            m_server.waitForFinished(20);
         }
     }
     return false;
