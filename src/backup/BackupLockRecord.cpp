@@ -1,9 +1,8 @@
 #include "backup/BackupLockRecord.h"
 
-#include "common/Exception.h"
+#include "platform/CheckedSaveFile.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 #include <utility>
 
@@ -16,10 +15,7 @@ BackupLockRecord::BackupLockRecord(QString path)
 
 void BackupLockRecord::write(const Lock &lock) const
 {
-    QSaveFile file(m_path);
-    if (!file.open(QIODevice::WriteOnly) || file.write((lock.connection + u'\n' + lock.file + u'\n').toUtf8()) < 0
-        || !file.commit())
-        throw Exception(u"无法写入 "_s + m_path + u"："_s + file.errorString());
+    CheckedSaveFile::save(m_path, (lock.connection + u'\n' + lock.file + u'\n').toUtf8());
 }
 
 std::optional<BackupLockRecord::Lock> BackupLockRecord::read() const

@@ -1,9 +1,11 @@
 #include "platform/AutoStartEntry.h"
 
+#include "common/Exception.h"
+#include "platform/CheckedSaveFile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 using namespace Qt::StringLiterals;
@@ -49,14 +51,14 @@ void AutoStartEntry::set(const QString &programName, const QString &programPath,
     }
     if (!QDir().mkpath(QFileInfo(file).absolutePath()))
         return;
-    QSaveFile entry(file);
-    if (!entry.open(QIODevice::WriteOnly))
-        return;
     const QString text = u"[Desktop Entry]\n"
                          u"Type=Application\n"
                          u"Name=琥珀岗哨--数据保险柜\n"
                          u"Exec="_s
         + execValue(programPath) + u"\nX-GNOME-Autostart-enabled=true\n"_s;
-    entry.write(text.toUtf8());
-    entry.commit();
+    try {
+        CheckedSaveFile::save(file, text.toUtf8());
+    } catch (const Exception &) {
+        // As a folder that cannot be made: the entry stays as it was.
+    }
 }

@@ -2,11 +2,11 @@
 
 #include "common/AnsiCodePage.h"
 #include "common/Exception.h"
+#include "platform/CheckedSaveFile.h"
 #include "platform/IniDocument.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <optional>
 #include <utility>
@@ -101,12 +101,11 @@ void IniFile::writeString(const QString &section, const QString &key, const QStr
     // the old file whole. QSaveFile gives the new file the old one's mode;
     // a file made here holds the login's cipher text, which deciphers under
     // a published key, so only its owner may read it.
-    const bool existed = QFileInfo::exists(m_path);
-    QSaveFile file(m_path);
-    if (!file.open(QIODevice::WriteOnly)
-        || (!existed && !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
-        || file.write(bytes) != bytes.size() || !file.commit())
+    try {
+        CheckedSaveFile::save(m_path, bytes, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    } catch (const Exception &) {
         throw failure;
+    }
 }
 
 void IniFile::writeInteger(const QString &section, const QString &key, int value) const

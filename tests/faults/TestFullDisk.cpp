@@ -4,7 +4,7 @@
 #include "backup/sevenzip/T7zInArchive.h"
 
 #include "faults/ShopHost.h"
-#include "faults/TmpfsMount.h"
+#include "support/TmpfsMount.h"
 #include "support/FirebirdDatabase.h"
 
 #include <QDir>

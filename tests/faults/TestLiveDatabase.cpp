@@ -6,7 +6,7 @@
 // clean, the database must be out of its backup lock afterwards, and the
 // till must never notice the job.
 #include "faults/ShopHost.h"
-#include "faults/TmpfsMount.h"
+#include "support/TmpfsMount.h"
 #include "support/DatabaseWriter.h"
 #include "support/FirebirdDatabase.h"
 #include "support/FirebirdServer.h"

@@ -7,7 +7,7 @@
 #include "service/datasnap/DbxJsonWriter.h"
 #include "service/datasnap/DbxVariant.h"
 
-#include "faults/TmpfsMount.h"
+#include "support/TmpfsMount.h"
 #include "standin/ScriptedClient.h"
 #include "standin/ServiceProcess.h"
 #include "standin/ShopSession.h"

@@ -1,12 +1,13 @@
 #include "settings/http/HttpFetch.h"
 
+#include "platform/CheckedSaveFile.h"
+
 #include "settings/http/HttpReceiver.h"
 
 #include <QEventLoop>
 #include <QNetworkCookieJar>
 #include <QNetworkProxy>
 #include <QNetworkReply>
-#include <QSaveFile>
 #include <QTimer>
 #include <QUrl>
 
@@ -95,11 +96,7 @@ HttpFetchError HttpFetch::brokenOff(const HttpReceiver &aReceived, const QString
 
 void HttpFetch::save(const QString &aFileName, const QByteArray &aBody)
 {
-    // QSaveFile writes a temporary file beside the target and renames it
-    // over the target on commit; anything less removes the temporary file.
-    QSaveFile file(aFileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(aBody) != aBody.size() || !file.commit())
-        throw Exception(u"Cannot write "_s + aFileName + u": "_s + file.errorString());
+    CheckedSaveFile::save(aFileName, aBody);
 }
 
 void HttpFetch::pause(std::chrono::milliseconds aDelay)
