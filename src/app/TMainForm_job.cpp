@@ -49,6 +49,7 @@ bool TMainForm::RunUpload(const QString &uploadType)
 void TMainForm::bbtnBackUpClick()
 {
     const auto closing = qScopeGuard([this] { EndStart(); });
+    Job().ReleaseRecordedLock();
 
     bool asked = false;
     if (m_seams.clock.now().date() == m_state.CurService) {

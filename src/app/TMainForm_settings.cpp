@@ -62,6 +62,10 @@ void TMainForm::tsbtnSetUpClick()
 
 void TMainForm::tmrAutoBuckUpTimer()
 {
+    // A lock a killed job left grows its delta until it is released,
+    // whether or not the service can be reached.
+    if (m_controls.tsbtnBackUp->isEnabled())
+        Job().ReleaseRecordedLock();
     const QDateTime now = m_seams.clock.now();
     if (AutoUploadRule::isNewDay(now, m_state.CurService)) {
         m_state.AutoCount = 0;

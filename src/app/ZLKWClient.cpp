@@ -17,6 +17,9 @@
 #include "service/TClientRuleClient.h"
 #include "service/TConnectionModule.h"
 
+#include "backup/BackupLockCheck.h"
+#include "backup/FirebirdTools.h"
+
 #include "app/TMainForm.h"
 #include "app/ZLKWApplication.h"
 #include "app/dialogs/TSetUpForm.h"
@@ -71,7 +74,25 @@ bool ZLKWClient::Start()
 
 bool ZLKWClient::Admit()
 {
-    return GuardSingleInstance() && CheckPlacement() && LocateDataBase() && EnsureLogin();
+    if (!GuardSingleInstance() || !CheckPlacement() || !LocateDataBase())
+        return false;
+    ReleaseLeftLock();
+    return EnsureLogin();
+}
+
+// Before the sign-in, which may fail for the whole day: a backup lock a
+// killed job left grows its delta file until it is released.
+void ZLKWClient::ReleaseLeftLock()
+{
+    const std::optional<QString> firebird
+        = FirebirdTools::instanceDirectory(TAppInfo(m_seams.programFile).FirebirdInstance());
+    if (!firebird)
+        return;
+    BackupLockCheck check({m_seams.programFile, m_state.AppPath + u"BackUp/"_s, m_state.LocalDataBaseFile,
+                           FirebirdTools::nbackup(*firebird)},
+                          m_seams.messages);
+    for (const QString &line : check.run(m_state))
+        qInfo().noquote() << line;
 }
 
 bool ZLKWClient::GuardSingleInstance()

@@ -53,6 +53,7 @@ private:
     bool CheckPlacement();
     void RestrictClientSettings() const;
     bool LocateDataBase();
+    void ReleaseLeftLock();
     bool EnsureLogin();
     void CreateConnectionModule();
     TMainForm *CreateMainWindow();

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
+
+#include <optional>
 
 // What a Firebird database file says of itself in its header page, read
 // straight from the file (with full sharing, so also while a server holds
@@ -13,4 +16,12 @@ public:
     enum class BackupLock { None, Held, Merging, Unreadable };
 
     static BackupLock backupLockOf(const QString &file);
+    // The identifier the server draws each time the database goes into the
+    // backup lock, kept in the header after the lock ends: the same value
+    // while the lock holds is the same lock. Empty when the database never
+    // was locked or the header cannot be read.
+    static QByteArray backupIdOf(const QString &file);
+    // Where the server keeps the changes while the lock holds: the file the
+    // database names, or the default beside it.
+    static QString deltaFileOf(const QString &file);
 };

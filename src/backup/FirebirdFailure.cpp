@@ -38,8 +38,26 @@ const std::array<std::pair<QLatin1StringView, Cause>, 18> Messages{{
     {"No space left on device"_L1, Cause::DiskFull},
 }};
 
-// The line that says what went wrong: gbak's first error, else the last
-// line the tool printed.
+// nbackup's report of a failed statement: "[", "PROBLEM ON "end backup".",
+// the status lines, "SQLCODE:-nnn", "]". The status lines say why.
+QString nbackupProblem(const QStringList &lines)
+{
+    QStringList status;
+    bool inProblem = false;
+    for (const QString &line : lines) {
+        const QString text = line.trimmed();
+        if (text.startsWith(u"PROBLEM ON"_s))
+            inProblem = true;
+        else if (inProblem && (text.startsWith(u"SQLCODE"_s) || text == u"]"_s))
+            break;
+        else if (inProblem && !text.isEmpty())
+            status << text;
+    }
+    return status.join(u' ');
+}
+
+// The line that says what went wrong: gbak's first error, nbackup's status
+// text, else the last line the tool printed.
 QString failureLine(const QString &output)
 {
     const QStringList lines = output.split(u"\r\n"_s, Qt::SkipEmptyParts);
@@ -48,6 +66,9 @@ QString failureLine(const QString &output)
         if (error >= 0)
             return line.mid(error + 6).trimmed();
     }
+    const QString problem = nbackupProblem(lines);
+    if (!problem.isEmpty())
+        return problem;
     return lines.isEmpty() ? QString() : lines.last().trimmed();
 }
 

@@ -4,6 +4,7 @@
 
 #include "backup/DatabaseHeader.h"
 #include "backup/FirebirdFailure.h"
+#include "backup/LockRoom.h"
 #include "backup/WorkFolder.h"
 
 #include <QDir>
@@ -32,6 +33,22 @@ struct FileStamp
     bool operator==(const FileStamp &) const = default;
 };
 
+// The room check's stop, told apart from a failed copy.
+class RoomRanShort final : public Exception
+{
+public:
+    using Exception::Exception;
+};
+
+QString unreleasedAlarm(const QString &reason, const QString &database)
+{
+    const QFileInfo delta(DatabaseHeader::deltaFileOf(database));
+    return u"数据库的备份锁未能解除（%1）！\r解除之前收银的每笔修改都写入 %2（现有 %3 "
+           u"MB），磁盘写满后收银将无法保存。\r"
+           u"本程序会在下次上传或启动时再解除；请检查磁盘空间和 Firebird 服务，或联系翎舟软件。"_s.arg(
+               reason, delta.filePath(), QString::number(delta.size() / (1024 * 1024)));
+}
+
 } // namespace
 
 LiveSnapshot::LiveSnapshot(const WorkFolder &folder, QString database, Tools tools, const QString &recordFile)
@@ -51,45 +68,86 @@ LiveSnapshot::Copy LiveSnapshot::take(const QString &target)
         if (!modified || DatabaseHeader::backupLockOf(m_database) != BackupLock::Held)
             return copyUnchanged(target, u"其他程序的备份锁在拷贝期间解除了"_s);
         fixUp(target);
-        return {Way::ForeignLock, *modified, u"数据库快照：数据库已有其他程序加的备份锁，在该锁下拷贝，锁保持不动"_s};
+        return {
+            Way::ForeignLock, *modified, u"数据库快照：数据库已有其他程序加的备份锁，在该锁下拷贝，锁保持不动"_s, {}};
     }
     QString whyNot;
     if (!lock(whyNot))
         return copyUnchanged(target, whyNot);
+    const LockRoom room(m_database, DatabaseHeader::deltaFileOf(m_database));
     std::optional<QDateTime> modified;
-    QString lockStays;
+    QString alarm;
+    QString roomRanShort;
     {
         // Released on every way out, a failed copy included.
-        const auto release = qScopeGuard([&] { lockStays = unlock(); });
-        modified = copyWhileStill(target);
+        const auto release = qScopeGuard([&] { alarm = unlock(); });
+        try {
+            modified = copyWhileStill(target, [&room] {
+                const QString why = room.whyToStop();
+                if (!why.isEmpty())
+                    throw RoomRanShort(why);
+            });
+        } catch (const RoomRanShort &error) {
+            roomRanShort = error.message();
+        }
     }
+    if (!alarm.isEmpty() && !roomRanShort.isEmpty())
+        throw Exception(roomRanShort + u"\r"_s + alarm);
+    if (!roomRanShort.isEmpty())
+        return copyUnchanged(target, roomRanShort);
     if (!modified)
         return copyUnchanged(target, u"备份锁在拷贝期间被解除了"_s);
     fixUp(target);
-    QString note = u"数据库快照：在 Firebird 服务 "_s + m_tools.server + u" 的备份锁下拷贝"_s;
-    if (!lockStays.isEmpty())
-        note += u'\n' + lockStays;
-    return {Way::OwnLock, *modified, note};
+    return {Way::OwnLock, *modified, u"数据库快照：在 Firebird 服务 "_s + m_tools.server + u" 的备份锁下拷贝"_s, alarm};
 }
 
-QString LiveSnapshot::releaseRecorded()
+LiveSnapshot::Release LiveSnapshot::releaseRecorded()
 {
     const std::optional<BackupLockRecord::Lock> recorded = m_record.read();
-    if (!recorded || DatabaseHeader::backupLockOf(recorded->file) == BackupLock::None) {
+    if (!recorded)
+        return {};
+    const BackupLock state = DatabaseHeader::backupLockOf(recorded->file);
+    if (state == BackupLock::None) {
         m_record.remove();
         return {};
+    }
+    // Merging, or a header that cannot be read now: the next look decides.
+    if (state != BackupLock::Held)
+        return {};
+    if (!isOurs(*recorded)) {
+        m_record.remove();
+        return {u"数据库现在的备份锁不是上次上传加的那一个（那个锁已被解除），不解除它："_s + recorded->connection, {}};
     }
     const ToolOutcome outcome = nbackup({u"-N"_s, recorded->connection});
     if (outcome.succeeded || DatabaseHeader::backupLockOf(recorded->file) == BackupLock::None) {
         m_record.remove();
-        return u"已解除上次上传未能解除的数据库备份锁："_s + recorded->connection;
+        return {u"已解除上次上传未能解除的数据库备份锁："_s + recorded->connection, {}};
     }
-    return u"未能解除上次上传留下的数据库备份锁（"_s + FirebirdFailure::reason(outcome, m_tools.nbackup)
-        + u"），下次上传或启动时再试"_s;
+    return {{}, unreleasedAlarm(FirebirdFailure::reason(outcome, m_tools.nbackup), recorded->file)};
 }
 
-// The record goes first: a job killed while nbackup takes the lock leaves
-// it behind, and the lock is released by the next job all the same.
+QString LiveSnapshot::longForeignLock() const
+{
+    if (DatabaseHeader::backupLockOf(m_database) != BackupLock::Held)
+        return {};
+    const std::optional<BackupLockRecord::Lock> recorded = m_record.read();
+    if (recorded && isOurs(*recorded))
+        return {};
+    // The server makes the delta as the lock begins. Its birth is the file
+    // system's time, so it is compared with the system's own clock.
+    const QFileInfo delta(DatabaseHeader::deltaFileOf(m_database));
+    const QDateTime since = delta.birthTime();
+    if (!since.isValid() || since.secsTo(QDateTime::currentDateTime()) < ForeignLockHours * 3600)
+        return {};
+    return u"数据库自 %1 起一直处于备份锁定状态，锁定期间收银的修改已在 %2 中积累了 %3 MB。\r"
+           u"这个锁不是本程序加的，本程序不会解除它；请联系翎舟软件或数据库管理员解除，以免磁盘写满后收银无法保存。"_s
+               .arg(since.toString(u"yyyy-MM-dd HH:mm"_s), delta.filePath(),
+                    QString::number(delta.size() / (1024 * 1024)));
+}
+
+// The record goes first, on the disk, and names the lock once it is
+// granted: a job killed while nbackup takes the lock leaves it behind, and
+// the lock is released by the next job all the same. No record, no lock.
 bool LiveSnapshot::lock(QString &whyNot)
 {
     if (m_tools.nbackup.isEmpty()) {
@@ -100,13 +158,28 @@ bool LiveSnapshot::lock(QString &whyNot)
         whyNot = u"没有设置 Firebird 服务"_s;
         return false;
     }
-    m_record.write({connection(), m_database});
+    whyNot = LockRoom(m_database, DatabaseHeader::deltaFileOf(m_database)).whyNotToLock();
+    if (!whyNot.isEmpty())
+        return false;
+    BackupLockRecord::Lock recorded{
+        connection(), m_database, QDateTime::currentDateTimeUtc(), DatabaseHeader::backupIdOf(m_database), {}};
+    m_record.write(recorded);
     const ToolOutcome outcome = nbackup({u"-L"_s, connection()});
-    if (outcome.succeeded)
-        return true;
-    m_record.remove();
-    whyNot = FirebirdFailure::reason(outcome, m_tools.nbackup);
-    return false;
+    if (!outcome.succeeded) {
+        m_record.remove();
+        whyNot = FirebirdFailure::reason(outcome, m_tools.nbackup);
+        return false;
+    }
+    recorded.id = DatabaseHeader::backupIdOf(m_database);
+    try {
+        m_record.write(recorded);
+    } catch (const Exception &error) {
+        // The first record still proves the lock ours until it is released.
+        const QString alarm = unlock();
+        whyNot = error.message() + (alarm.isEmpty() ? u"，已解除备份锁"_s : u"\r"_s + alarm);
+        return false;
+    }
+    return true;
 }
 
 QString LiveSnapshot::unlock()
@@ -116,14 +189,31 @@ QString LiveSnapshot::unlock()
         m_record.remove();
         return {};
     }
-    return u"未能解除数据库的备份锁（"_s + FirebirdFailure::reason(outcome, m_tools.nbackup)
-        + u"），下次上传或启动时再解除"_s;
+    return unreleasedAlarm(FirebirdFailure::reason(outcome, m_tools.nbackup), m_database);
 }
 
-std::optional<QDateTime> LiveSnapshot::copyWhileStill(const QString &target) const
+// The lock this program asked for: the server's identifier for it as the
+// record has it, or, when the job was killed before it could note that, a
+// lock begun since it was asked for whose delta the server made in the
+// time nbackup had to grant it (while a lock holds no other can begin).
+bool LiveSnapshot::isOurs(const BackupLockRecord::Lock &recorded) const
+{
+    if (DatabaseHeader::backupLockOf(recorded.file) != BackupLock::Held)
+        return false;
+    const QByteArray id = DatabaseHeader::backupIdOf(recorded.file);
+    if (!recorded.id.isEmpty())
+        return id == recorded.id;
+    if (!recorded.asked.isValid() || id.isEmpty() || id == recorded.before)
+        return false;
+    const QDateTime born = QFileInfo(DatabaseHeader::deltaFileOf(recorded.file)).birthTime();
+    return born.isValid() && born >= recorded.asked.addSecs(-1) && born <= recorded.asked.addSecs(LockGrantSeconds);
+}
+
+std::optional<QDateTime> LiveSnapshot::copyWhileStill(const QString &target,
+                                                      const std::function<void()> &beforeEachPiece) const
 {
     const FileStamp before = FileStamp::of(m_database);
-    const QDateTime modified = m_folder.copyDatabase(target);
+    const QDateTime modified = m_folder.copyDatabase(target, beforeEachPiece);
     if (FileStamp::of(m_database) != before)
         return std::nullopt;
     return modified;
@@ -140,8 +230,10 @@ LiveSnapshot::Copy LiveSnapshot::copyUnchanged(const QString &target, const QStr
             continue;
         if (state == BackupLock::Held)
             fixUp(target);
-        return {Way::UnchangedFile, *modified,
-                u"数据库快照：未能加备份锁（"_s + whyNotLocked + u"），数据库在拷贝期间没有变化，直接拷贝"_s};
+        return {Way::UnchangedFile,
+                *modified,
+                u"数据库快照：未能加备份锁（"_s + whyNotLocked + u"），数据库在拷贝期间没有变化，直接拷贝"_s,
+                {}};
     }
     throw Exception(u"数据库在拷贝期间一直在变化，得不到完整的副本，本次不上传。\r未能通过 Firebird 服务加备份锁："_s
                     + whyNotLocked);

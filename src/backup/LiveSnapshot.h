@@ -7,6 +7,7 @@
 #include <QProcessEnvironment>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 class WorkFolder;
@@ -42,6 +43,15 @@ public:
         QDateTime modified;
         // How the copy was taken, lines for the log.
         QString note;
+        // For the owner at once: the lock could not be released.
+        QString alarm;
+    };
+    // What became of a lock a job left: a line for the log, and for the
+    // owner at once when it could not be released.
+    struct Release
+    {
+        QString note;
+        QString alarm;
     };
 
     // recordFile: the work folder's note of a lock not yet released.
@@ -50,22 +60,30 @@ public:
     // Copies the database to target. Throws Exception when the copy fails,
     // or when the file never stood still while it was copied without a lock.
     Copy take(const QString &target);
-    // Releases the lock that the record names, if it still holds: one left
-    // by a job that was killed. A line for the log; empty when there was
-    // nothing to release.
-    QString releaseRecorded();
+    // Releases the lock that the record names if it still holds and is
+    // provably the one this program took: one left by a job that was killed.
+    Release releaseRecorded();
+    // For the owner: the database has been in a backup lock that is not
+    // ours for ForeignLockHours or longer; empty otherwise.
+    QString longForeignLock() const;
 
     // Copies tried without a lock before the database counts as changing.
     static constexpr int UnlockedAttempts = 3;
+    static constexpr int ForeignLockHours = 2;
+    // How long after it was asked for the server may have granted a lock:
+    // nbackup -L's own time limit.
+    static constexpr int LockGrantSeconds = 600;
 
 private:
     // The lock on the database, or why it could not be had.
     bool lock(QString &whyNot);
-    // A line for the log when the lock stays (its record stays too).
+    // The alarm for the owner when the lock stays (its record stays too).
     QString unlock();
+    bool isOurs(const BackupLockRecord::Lock &recorded) const;
     // The copy and the database's modification time, when the database
-    // did not change while it was read.
-    std::optional<QDateTime> copyWhileStill(const QString &target) const;
+    // did not change while it was read. beforeEachPiece may stop the copy.
+    std::optional<QDateTime> copyWhileStill(const QString &target,
+                                            const std::function<void()> &beforeEachPiece = {}) const;
     Copy copyUnchanged(const QString &target, const QString &whyNotLocked);
     // Clears the lock state a copy carries, or throws Exception.
     void fixUp(const QString &copy) const;

@@ -16,6 +16,7 @@
 #include "service/datasnap/StreamSource.h"
 
 #include "backup/AutoUploadRule.h"
+#include "backup/BackupLockCheck.h"
 #include "backup/UploadJobView.h"
 #include "backup/UploadState.h"
 #include "backup/WorkFolder.h"
@@ -228,7 +229,8 @@ void UploadJob::RemoveLeftovers()
 {
     const UploadState &state = m_seams.state;
     const WorkFolder folder = workFolder();
-    ReleaseLockOf(folder);
+    for (const QString &line : lockCheck().runHoldingTheFolder(m_seams.programState))
+        m_seams.view.log(line);
     folder.remove(state.BackDir + WorkCopyName);
     if (state.objectNames.size() > 1) {
         folder.remove(BackupFile());

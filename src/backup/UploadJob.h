@@ -7,6 +7,7 @@
 #include <cstdint>
 
 class AppMessageBox;
+class BackupLockCheck;
 class FileLock;
 class LiveSnapshot;
 class WorkFolder;
@@ -54,8 +55,10 @@ public:
     // Tells the owner and is true when today's uploads are used up.
     bool RefuseWhenTheDayIsUsedUp();
     void DeleteWorkFiles();
-    // At the program's start: releases the database's backup lock that a
-    // job killed while it held it left behind, unless a job is running.
+    // At the program's start and before a job asks the service for
+    // anything: releases the database's backup lock that a job killed
+    // while it held it left behind, unless a job is running, and tells the
+    // owner of one that stays.
     void ReleaseRecordedLock();
 
     // The stages, each run by RunUpload.
@@ -85,7 +88,7 @@ private:
     // The Firebird tools' environment: the host system's database account.
     QProcessEnvironment toolEnvironment() const;
     LiveSnapshot liveSnapshot(const WorkFolder &folder, const QProcessEnvironment &tools) const;
-    void ReleaseLockOf(const WorkFolder &folder);
+    BackupLockCheck lockCheck() const;
     // False when the copy is not to be backed up: gfix found damage, or
     // could not check it; the owner has been told which.
     bool Validate(const QProcessEnvironment &tools, Values &values);

@@ -5,13 +5,13 @@
 
 #include "common/Exception.h"
 #include "platform/AppMessageBox.h"
-#include "platform/FileLock.h"
 #include "platform/ProgramControl.h"
 
 #include "settings/ProgramState.h"
 #include "settings/TAppInfo.h"
 #include "settings/TQivAppInfo.h"
 
+#include "backup/BackupLockCheck.h"
 #include "backup/CommonUnt.h"
 #include "backup/FirebirdFailure.h"
 #include "backup/FirebirdTools.h"
@@ -43,6 +43,8 @@ bool UploadJob::BackUpDataBase(Values &values)
         // A failed copy, or a torn one, must not be packed and uploaded as if it were the database.
         const LiveSnapshot::Copy copy = liveSnapshot(folder, tools).take(state.FBackUpDBPath);
         m_seams.view.log(copy.note);
+        if (!copy.alarm.isEmpty())
+            m_seams.messages.information(copy.alarm);
         values.DataBaseTime = copy.modified;
         if (!state.IsCheckDataBase)
             return true;
@@ -111,19 +113,16 @@ void UploadJob::BackUpCopy(const QProcessEnvironment &tools, Values &values)
 
 void UploadJob::ReleaseRecordedLock()
 {
-    if (m_seams.state.BackDir.isEmpty())
-        return;
     // A job under way holds its work folder, and releases what it finds itself.
-    FileLock lock(WorkFolder::lockFileOf(m_seams.state.BackDir));
-    if (lock.tryLock() == FileLock::Outcome::Acquired)
-        ReleaseLockOf(workFolder());
+    for (const QString &line : lockCheck().run(m_seams.programState))
+        m_seams.view.log(line);
 }
 
-void UploadJob::ReleaseLockOf(const WorkFolder &folder)
+BackupLockCheck UploadJob::lockCheck() const
 {
-    const QString line = liveSnapshot(folder, toolEnvironment()).releaseRecorded();
-    if (!line.isEmpty())
-        m_seams.view.log(line);
+    const UploadState &state = m_seams.state;
+    return BackupLockCheck({m_seams.programFile, state.BackDir, m_seams.programState.LocalDataBaseFile, state.Nbackup},
+                           m_seams.messages);
 }
 
 QProcessEnvironment UploadJob::toolEnvironment() const

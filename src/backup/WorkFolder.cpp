@@ -24,20 +24,22 @@ std::filesystem::path pathOf(const QString &file)
     return std::filesystem::path(file.toStdU16String());
 }
 
-void copyBytes(QFile &from, QFile &to)
+void copyBytes(QFile &from, QFile &to, const QString &failure, const std::function<void()> &beforeEachPiece)
 {
     QByteArray buffer(CopyChunk, Qt::Uninitialized);
     while (true) {
+        if (beforeEachPiece)
+            beforeEachPiece();
         const qint64 count = from.read(buffer.data(), buffer.size());
         if (count < 0)
-            throw Exception(from.errorString());
+            throw Exception(failure + from.errorString());
         if (count == 0)
             return;
         // A write that meets a full disk stores what fits; the next one tells why.
         for (qint64 written = 0; written < count;) {
             const qint64 piece = to.write(buffer.constData() + written, count - written);
             if (piece <= 0)
-                throw Exception(u"Failure to write block: "_s + to.errorString());
+                throw Exception(failure + u"Failure to write block: "_s + to.errorString());
             written += piece;
         }
     }
@@ -86,7 +88,7 @@ void WorkFolder::remove(const QString &file) const
         QFile::remove(file);
 }
 
-QDateTime WorkFolder::copyDatabase(const QString &target) const
+QDateTime WorkFolder::copyDatabase(const QString &target, const std::function<void()> &beforeEachPiece) const
 {
     checkTarget(target, m_database);
     const QString failure = u"Cannot copy \""_s + m_database + u"\" to \""_s + target + u"\". "_s;
@@ -100,9 +102,11 @@ QDateTime WorkFolder::copyDatabase(const QString &target) const
     if (!to.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered, OwnerOnly))
         throw Exception(failure + to.errorString());
     try {
-        copyBytes(from, to);
-    } catch (const Exception &error) {
-        throw Exception(failure + error.message());
+        copyBytes(from, to, failure, beforeEachPiece);
+    } catch (...) {
+        to.close();
+        QFile::remove(target);
+        throw;
     }
     to.setFileTime(modified, QFileDevice::FileModificationTime);
     return modified;

@@ -3,6 +3,8 @@
 #include <QDateTime>
 #include <QString>
 
+#include <functional>
+
 // The upload job's work folder (BackUp/ beside the program) and the rules
 // that keep its fixed-name work files from ever standing for the database:
 // a copy, a backup or an archive written over the database, or deleted as
@@ -31,8 +33,10 @@ public:
 
     // Copies the database to target, made for the owner only and given the
     // database's modification time, which it returns: the archive's entry
-    // then tells when the shop last wrote its data. Throws Exception on failure.
-    QDateTime copyDatabase(const QString &target) const;
+    // then tells when the shop last wrote its data. Throws Exception on
+    // failure. beforeEachPiece runs before each megabyte is copied and may
+    // stop the copy by throwing; the partial copy is then removed.
+    QDateTime copyDatabase(const QString &target, const std::function<void()> &beforeEachPiece = {}) const;
     static void stamp(const QString &file, const QDateTime &modified);
     // Makes file empty and for its owner only, for a tool to write: gbak
     // writes into the file it finds, keeping its mode.

@@ -111,6 +111,11 @@ int UploadCommand::upload(ConsoleMessageBox &messages, bool automatic)
 
     TConnectionModule connection(messages, m_programFile);
     const auto closing = qScopeGuard([&connection] { connection.CloseServiceConnection(); });
+    ConsoleJobView view(m_out, m_err, state, connection);
+    UploadJob job({state, view, messages, program, connection, programState, m_programFile});
+    // Before the sign-in, which may fail: a lock a killed job left grows
+    // the database's delta file until it is released.
+    job.ReleaseRecordedLock();
     try {
         connection.ReConnectDataBase();
         if (!connection.ServiceConnection()) {
@@ -127,8 +132,6 @@ int UploadCommand::upload(ConsoleMessageBox &messages, bool automatic)
         }
         TLogRuleClient(connection.ServiceConnection())
             .GetTodayUploadTimes(state.LoginName, state.AutoCount, state.HandCount);
-        ConsoleJobView view(m_out, m_err, state, connection);
-        UploadJob job({state, view, messages, program, connection, programState, m_programFile});
         if (automatic) {
             if (state.AutoCount != 0 || state.AutoCount + state.HandCount >= 3) {
                 messages.information(u"今日自动上传已完成或上传次数已用完"_s);

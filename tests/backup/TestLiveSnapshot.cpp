@@ -104,52 +104,164 @@ TEST_F(LiveSnapshotCopy, RefusesAFileThatKeepsChanging)
     writer.join();
 }
 
-// The program's start releases the lock that a job killed while it held
-// it left on the database, named by the job's record; while a job runs
-// (it holds the work folder), the start leaves it to that job.
-TEST(ReleaseAtStart, ReleasesTheLockAKilledJobRecorded)
+// What a job killed while it held the lock left in its record, and
+// whether the lock on the database now is provably that one.
+enum class Recorded { Granted, Asked, AnEarlierLock, ByAnOlderVersion };
+
+struct LeftLock
 {
+    const char *name;
+    Recorded recorded;
+    bool released;
+};
+
+void PrintTo(const LeftLock &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+class ReleaseAtStart : public ::testing::TestWithParam<LeftLock>
+{
+protected:
+    ReleaseAtStart()
+    {
+        FirebirdDatabase::create(database, 100);
+        const TQivSystem cipher;
+        dir.writeAnsi(u"System.ini"_s,
+                      u"[DataBase]\r\nFile=Data/SHOP.FDB\r\nPassword="_s
+                          + cipher.PowerEncry(QString::fromLatin1(FirebirdServer::Password), u"quilt"_s) + u"\r\n"_s);
+        dir.writeUtf8(u"zlkw.ini"_s, u"[Firebird]\nServer="_s + server.name() + u'\n');
+        state.BackDir = dir.filePath(u"BackUp/"_s);
+        QDir().mkpath(state.BackDir);
+        state.objectNames = SplitFileName(database);
+        state.Nbackup = u"/usr/bin/nbackup"_s;
+        programState.AppPath = dir.path();
+        programState.LocalDataBaseFile = database;
+    }
+
+    bool nbackup(const QString &action) const
+    {
+        QProcess tool;
+        tool.setProcessEnvironment(FirebirdServer::accountEnvironment());
+        tool.start(u"nbackup"_s, {action, server.connection(database)});
+        return tool.waitForFinished(60'000) && tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
+    }
+    // The record as the job writes it before it asks for the lock.
+    BackupLockRecord::Lock asked() const
+    {
+        return {server.connection(database),
+                database,
+                QDateTime::currentDateTimeUtc(),
+                DatabaseHeader::backupIdOf(database),
+                {}};
+    }
+    void leave(const BackupLockRecord::Lock &lock) const { BackupLockRecord(recordFile()).write(lock); }
+    QString recordFile() const { return state.BackDir + UploadJob::LockRecordName; }
+    DatabaseHeader::BackupLock lockState() const { return DatabaseHeader::backupLockOf(database); }
+
     const HostDirectory dir;
-    const FirebirdServer server;
+    FirebirdServer server;
     const QString database = dir.filePath(u"Data/SHOP.FDB"_s);
-    FirebirdDatabase::create(database, 100);
-    const TQivSystem cipher;
-    dir.writeAnsi(u"System.ini"_s,
-                  u"[DataBase]\r\nFile=Data/SHOP.FDB\r\nPassword="_s
-                      + cipher.PowerEncry(QString::fromLatin1(FirebirdServer::Password), u"quilt"_s) + u"\r\n"_s);
-    dir.writeUtf8(u"zlkw.ini"_s, u"[Firebird]\nServer="_s + server.name() + u'\n');
     UploadState state;
-    state.BackDir = dir.filePath(u"BackUp/"_s);
-    QDir().mkpath(state.BackDir);
-    state.objectNames = SplitFileName(database);
-    state.Nbackup = u"/usr/bin/nbackup"_s;
     ProgramState programState;
-    programState.AppPath = dir.path();
-    programState.LocalDataBaseFile = database;
     RecordingJobView view;
     RecordingMessageBox messages;
     FakeProgramControl program;
     TConnectionModule module{messages, dir.programFile()};
-    UploadJob job({state, view, messages, program, module, programState, dir.programFile()});
+    UploadJob job{{state, view, messages, program, module, programState, dir.programFile()}};
+};
 
-    // What the killed job left: the lock on the database, and its record.
-    BackupLockRecord(state.BackDir + UploadJob::LockRecordName).write({server.connection(database), database});
-    QProcess nbackup;
-    nbackup.setProcessEnvironment(FirebirdServer::accountEnvironment());
-    nbackup.start(u"nbackup"_s, {u"-L"_s, server.connection(database)});
-    ASSERT_TRUE(nbackup.waitForFinished(60'000) && nbackup.exitCode() == 0);
-    ASSERT_EQ(DatabaseHeader::backupLockOf(database), DatabaseHeader::BackupLock::Held);
+// The program's start releases the lock that a job killed while it held
+// it left on the database when its record proves the lock its own: the
+// identifier the server gave it, or, killed before it could note that, a
+// lock begun since it asked. A lock taken after an administrator released
+// that one, and a record that names no lock, are somebody else's. While
+// a job runs (it holds the work folder), the start leaves it to that job.
+TEST_P(ReleaseAtStart, ReleasesOnlyTheLockAKilledJobProvablyTook)
+{
+    const LeftLock &c = GetParam();
+    BackupLockRecord::Lock record = asked();
+    switch (c.recorded) {
+    case Recorded::Granted:
+        ASSERT_TRUE(nbackup(u"-L"_s));
+        record.id = DatabaseHeader::backupIdOf(database);
+        break;
+    case Recorded::Asked:
+        ASSERT_TRUE(nbackup(u"-L"_s));
+        break;
+    case Recorded::AnEarlierLock:
+        ASSERT_TRUE(nbackup(u"-L"_s));
+        record.id = DatabaseHeader::backupIdOf(database);
+        ASSERT_TRUE(nbackup(u"-N"_s));
+        ASSERT_TRUE(nbackup(u"-L"_s));
+        break;
+    case Recorded::ByAnOlderVersion:
+        ASSERT_TRUE(nbackup(u"-L"_s));
+        record.asked = {};
+        record.before = {};
+        break;
+    }
+    leave(record);
+    ASSERT_EQ(lockState(), DatabaseHeader::BackupLock::Held);
 
     {
         FileLock running(WorkFolder::lockFileOf(state.BackDir));
         ASSERT_EQ(running.tryLock(), FileLock::Outcome::Acquired);
         job.ReleaseRecordedLock();
-        EXPECT_EQ(DatabaseHeader::backupLockOf(database), DatabaseHeader::BackupLock::Held);
+        EXPECT_EQ(lockState(), DatabaseHeader::BackupLock::Held);
+        EXPECT_TRUE(QFileInfo::exists(recordFile()));
     }
     job.ReleaseRecordedLock();
-    EXPECT_EQ(DatabaseHeader::backupLockOf(database), DatabaseHeader::BackupLock::None);
-    EXPECT_FALSE(dir.exists(u"BackUp/BackupLock.txt"_s));
-    EXPECT_EQ(view.logLines, QStringList{u"已解除上次上传未能解除的数据库备份锁："_s + server.connection(database)});
+    EXPECT_FALSE(QFileInfo::exists(recordFile()));
+    EXPECT_EQ(messages.texts(), QStringList());
+    if (c.released) {
+        EXPECT_EQ(lockState(), DatabaseHeader::BackupLock::None);
+        EXPECT_EQ(view.logLines,
+                  QStringList{u"已解除上次上传未能解除的数据库备份锁："_s + server.connection(database)});
+    } else {
+        EXPECT_EQ(lockState(), DatabaseHeader::BackupLock::Held);
+        EXPECT_EQ(view.logLines,
+                  QStringList{u"数据库现在的备份锁不是上次上传加的那一个（那个锁已被解除），不解除它："_s
+                              + server.connection(database)});
+        EXPECT_TRUE(nbackup(u"-N"_s));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Records, ReleaseAtStart,
+                         ::testing::Values(LeftLock{"granted_and_noted", Recorded::Granted, true},
+                                           LeftLock{"asked_for_not_yet_noted", Recorded::Asked, true},
+                                           LeftLock{"released_by_somebody_and_locked_anew", Recorded::AnEarlierLock,
+                                                    false},
+                                           LeftLock{"noted_without_identity", Recorded::ByAnOlderVersion, false}),
+                         [](const auto &test) { return std::string(test.param.name); });
+
+// The server cannot release it: the owner is told at once, with the cause
+// and the delta file that grows, and the record stays for the next try.
+TEST_F(ReleaseAtStart, TellsTheOwnerOfALockItCannotRelease)
+{
+    BackupLockRecord::Lock record = asked();
+    ASSERT_TRUE(nbackup(u"-L"_s));
+    record.id = DatabaseHeader::backupIdOf(database);
+    leave(record);
+    server.stop();
+
+    job.ReleaseRecordedLock();
+    ASSERT_EQ(messages.texts().size(), 1);
+    EXPECT_TRUE(messages.texts()[0].startsWith(
+        u"数据库的备份锁未能解除（无法连接 Firebird 服务）！\r解除之前收银的每笔修改都写入 "_s + database
+        + u".delta（现有 "_s))
+        << messages.texts()[0].toStdString();
+    EXPECT_TRUE(QFileInfo::exists(recordFile()));
+    EXPECT_EQ(lockState(), DatabaseHeader::BackupLock::Held);
+
+    // Told once an hour by the checks that come by every few minutes.
+    job.ReleaseRecordedLock();
+    EXPECT_EQ(messages.texts().size(), 1);
+
+    server.start();
+    job.ReleaseRecordedLock();
+    EXPECT_EQ(lockState(), DatabaseHeader::BackupLock::None);
+    EXPECT_FALSE(QFileInfo::exists(recordFile()));
 }
 
 } // namespace

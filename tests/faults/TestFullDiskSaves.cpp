@@ -54,7 +54,11 @@ const SavePath Paths[] = {
      }},
     {"lock_record",
      [](const QString &file, const QByteArray &bytes) {
-         BackupLockRecord(file).write({u"localhost:"_s + QString::fromLatin1(bytes), u"/srv/DATA.FDB"_s});
+         BackupLockRecord(file).write({u"localhost:"_s + QString::fromLatin1(bytes),
+                                       u"/srv/DATA.FDB"_s,
+                                       QDateTime::currentDateTimeUtc(),
+                                       {},
+                                       {}});
      }},
     {"download", [](const QString &file, const QByteArray &bytes) { HttpFetch::save(file, bytes); }},
     {"checked_save_file", [](const QString &file, const QByteArray &bytes) { CheckedSaveFile::save(file, bytes); }},

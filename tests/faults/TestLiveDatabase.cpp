@@ -6,10 +6,10 @@
 // clean, the database must be out of its backup lock afterwards, and the
 // till must never notice the job.
 #include "faults/ShopHost.h"
-#include "support/TmpfsMount.h"
 #include "support/DatabaseWriter.h"
 #include "support/FirebirdDatabase.h"
 #include "support/FirebirdServer.h"
+#include "support/TmpfsMount.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -258,8 +258,9 @@ TEST_F(LiveDatabase, TheNextJobReleasesTheLockOfAKilledJob)
 }
 
 // The server goes down while the job holds the lock: the copy taken under
-// it is sound and is uploaded; the lock stays in the database's header
-// until the next job finds the server again and releases it.
+// it is sound and is uploaded, the owner is told at once that the lock
+// stays and why; it stays in the database's header until the next job
+// finds the server again and releases it.
 TEST_F(LiveDatabase, ALockTheServerCouldNotReleaseIsReleasedLater)
 {
     const PausingFirebird firebird;
@@ -270,9 +271,11 @@ TEST_F(LiveDatabase, ALockTheServerCouldNotReleaseIsReleasedLater)
     firebird.goOn();
     ASSERT_TRUE(job->waitForFinished(60'000));
     const QString out = QString::fromUtf8(job->readAllStandardOutput());
-    EXPECT_EQ(job->exitCode(), 0) << out.toStdString() << job->readAllStandardError().toStdString();
-    EXPECT_TRUE(out.contains(u"未能解除数据库的备份锁（无法连接 Firebird 服务），下次上传或启动时再解除"_s))
-        << out.toStdString();
+    const QString err = QString::fromUtf8(job->readAllStandardError());
+    EXPECT_EQ(job->exitCode(), 0) << out.toStdString() << err.toStdString();
+    EXPECT_TRUE(err.contains(u"数据库的备份锁未能解除（无法连接 Firebird 服务）！\n解除之前收银的每笔修改都写入 "_s
+                             + host.databaseFile() + u".delta"_s))
+        << err.toStdString();
     ASSERT_EQ(host.storedFiles().size(), 1);
     expectRestores(host.storedFiles().front());
     EXPECT_EQ(host.workFiles(), QStringList{u"BackupLock.txt"_s});
