@@ -5,6 +5,10 @@
 // is torn more often than not; every archive stored here must restore
 // clean, the database must be out of its backup lock afterwards, and the
 // till must never notice the job.
+#include "backup/BackupLockRecord.h"
+#include "backup/DatabaseHeader.h"
+#include "backup/LockRoom.h"
+
 #include "faults/ShopHost.h"
 #include "support/DatabaseWriter.h"
 #include "support/FirebirdDatabase.h"
@@ -16,6 +20,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QStorageInfo>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -353,6 +358,231 @@ TEST_F(LiveDatabase, ALockSomebodyElseHoldsIsLeftHeld)
     expectTheTillUndisturbed();
     EXPECT_TRUE(nbackup(u"-N"_s));
     EXPECT_FALSE(isLocked());
+}
+
+// The database on a disk of its own with little room: under the lock the
+// tills' changes would fill it, fail their writes and leave a lock nobody
+// can release. (A till committing without pause wrote 40 MB into the delta
+// in 20 s.)
+class DatabaseDisk : public LiveDatabase
+{
+protected:
+    void SetUp() override
+    {
+        if (::geteuid() != 0)
+            GTEST_SKIP() << "mounting a tmpfs needs root; CI runs the tests as root";
+        const QString data = QFileInfo(host.databaseFile()).path();
+        const QString aside = host.dir.filePath(u"SHOP.FDB.aside"_s);
+        ASSERT_TRUE(QFile::rename(host.databaseFile(), aside));
+        const qint64 database = QFileInfo(aside).size();
+        disk.emplace(data, (database + room()) / 4096 * 4096);
+        if (!disk->isMounted())
+            GTEST_SKIP() << "cannot mount a tmpfs here: " << disk->error().toStdString();
+        ASSERT_TRUE(QFile::copy(aside, host.databaseFile()));
+        LiveDatabase::SetUp();
+    }
+    void TearDown() override
+    {
+        if (till)
+            till->stop();
+    }
+    // Beyond the database itself.
+    virtual qint64 room() const = 0;
+
+    // Fills the disk but for `left` bytes.
+    void fillAllBut(qint64 left) const
+    {
+        QFile filler(host.dir.filePath(u"Data/filler"_s));
+        ASSERT_TRUE(filler.open(QIODevice::WriteOnly));
+        const qint64 free = QStorageInfo(QFileInfo(filler).path()).bytesAvailable();
+        ASSERT_GT(free, left);
+        ASSERT_TRUE(filler.resize(free - left));
+        // A tmpfs gives a file its pages when they are written.
+        const QByteArray page(4096, 'f');
+        for (qint64 at = 0; at < free - left; at += page.size())
+            filler.write(page);
+        filler.close();
+    }
+
+    std::optional<TmpfsMount> disk;
+};
+
+class NearlyFullDatabaseDisk : public DatabaseDisk
+{
+protected:
+    qint64 room() const override { return qint64{4} * 1024 * 1024; }
+};
+
+// No lock is taken, the job says why, and the tills never notice; what is
+// uploaded, if the file stood still for a copy, restores clean.
+TEST_F(NearlyFullDatabaseDisk, TakesNoLockAndTheTillsGoOn)
+{
+    const ToolRun job = host.upload();
+    const QString said = job.out + job.err;
+    // Said in the note of a copy of a file at rest, or in the refusal of
+    // one that kept changing.
+    EXPECT_TRUE(said.contains(QRegularExpression(u"未能(加|通过 Firebird 服务加)备份锁(（|：)数据库所在磁盘只剩 \\d+ MB，"
+                                                 u"在备份锁下拷贝至少需要 \\d+ MB，以免收银的修改写满磁盘"_s)))
+        << said.toStdString();
+    EXPECT_FALSE(isLocked());
+    EXPECT_FALSE(QFileInfo::exists(host.databaseFile() + u".delta"_s));
+    EXPECT_EQ(host.workFiles(), QStringList());
+    for (const QString &archive : host.storedFiles())
+        expectRestores(archive);
+    expectTheTillUndisturbed();
+}
+
+class DatabaseDiskFillingUnderTheLock : public DatabaseDisk
+{
+protected:
+    qint64 room() const override
+    {
+        return LockRoom::neededToLock(QFileInfo(host.dir.filePath(u"SHOP.FDB.aside"_s)).size()) + 16 * 1024 * 1024;
+    }
+};
+
+// The room runs short while the lock holds (here the disk is filled by
+// somebody else the moment the lock is granted): the copy stops, the lock
+// goes before the tills' changes can fill the disk, and the job says why.
+TEST_F(DatabaseDiskFillingUnderTheLock, StopsTheCopyAndReleasesTheLock)
+{
+    const PausingFirebird firebird;
+    configure(false, firebird.path());
+    const auto job = host.startUpload();
+    ASSERT_TRUE(firebird.waitUntilLocked());
+    fillAllBut(LockRoom::Reserve / 2);
+    firebird.goOn();
+    ASSERT_TRUE(job->waitForFinished(120'000));
+    const QString said = QString::fromUtf8(job->readAllStandardOutput() + job->readAllStandardError());
+    EXPECT_TRUE(said.contains(u"拷贝期间数据库所在磁盘只剩 "_s)) << said.toStdString();
+    EXPECT_TRUE(said.contains(u"为了不让收银的修改写满磁盘，已停止拷贝并解除备份锁"_s)) << said.toStdString();
+    EXPECT_FALSE(isLocked());
+    EXPECT_EQ(host.workFiles(), QStringList());
+    for (const QString &archive : host.storedFiles())
+        expectRestores(archive);
+    expectTheTillUndisturbed();
+}
+
+// The work folder is full: the record of the lock cannot be written, so no
+// lock is asked for (a lock nobody knows of would stay for good).
+TEST_F(LiveDatabase, AFullWorkFolderTakesNoLock)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "mounting a tmpfs needs root; CI runs the tests as root";
+    QDir().mkpath(host.backupDirectory());
+    const TmpfsMount full(host.backupDirectory(), 4096);
+    if (!full.isMounted())
+        GTEST_SKIP() << "cannot mount a tmpfs here: " << full.error().toStdString();
+    QFile filler(host.backupDirectory() + u"/filler"_s);
+    ASSERT_TRUE(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+    while (filler.write(QByteArray(512, 'f')) > 0) { }
+    filler.close();
+    const ToolRun job = host.upload();
+    EXPECT_EQ(job.exitCode, 1);
+    EXPECT_TRUE(job.err.contains(u"无法写入 "_s + host.backupDirectory() + u"/BackupLock.txt"_s))
+        << job.err.toStdString();
+    EXPECT_FALSE(isLocked());
+    EXPECT_EQ(host.workFiles(), QStringList{u"filler"_s});
+    EXPECT_EQ(host.storedFiles(), QStringList());
+    expectTheTillUndisturbed();
+}
+
+// A job killed while it held the lock, and the next job cannot sign in:
+// the lock is released all the same, before the job asks the service
+// for anything.
+struct NoSignIn
+{
+    const char *name;
+    bool serviceDown;
+};
+
+void PrintTo(const NoSignIn &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+class KilledThenNoSignIn : public LiveDatabase, public ::testing::WithParamInterface<NoSignIn>
+{
+};
+
+TEST_P(KilledThenNoSignIn, TheNextJobReleasesTheLockBeforeItSignsIn)
+{
+    const PausingFirebird firebird;
+    configure(false, firebird.path());
+    const auto killed = host.startUpload();
+    ASSERT_TRUE(firebird.waitUntilLocked());
+    ShopHost::signalGroup(*killed, SIGKILL);
+    killed->waitForFinished();
+    firebird.goOn();
+    ASSERT_TRUE(isLocked());
+
+    configure(false);
+    if (GetParam().serviceDown) {
+        host.service.stop();
+    } else {
+        QString settings = QString::fromUtf8(host.dir.read(u"zlkw.ini"_s));
+        host.dir.writeUtf8(u"zlkw.ini"_s, settings.replace(u"LoginName=demo"_s, u"LoginName=nobody"_s));
+    }
+    const ToolRun next = host.upload();
+    EXPECT_EQ(next.exitCode, 1);
+    EXPECT_TRUE(
+        next.out.contains(u"- 已解除上次上传未能解除的数据库备份锁："_s + server.connection(host.databaseFile())))
+        << next.out.toStdString() << next.err.toStdString();
+    EXPECT_FALSE(isLocked());
+    EXPECT_EQ(host.workFiles(), QStringList());
+    expectTheTillUndisturbed();
+}
+
+INSTANTIATE_TEST_SUITE_P(Starts, KilledThenNoSignIn,
+                         ::testing::Values(NoSignIn{"service_down", true}, NoSignIn{"sign_in_refused", false}),
+                         [](const auto &test) { return std::string(test.param.name); });
+
+// Our killed job's record stays while an administrator releases that lock
+// and another tool takes its own: the next job copies under that tool's
+// lock and leaves it, and the tool's own copy, taken after, is clean.
+TEST_F(LiveDatabase, AStaleRecordNeverReleasesAnotherToolsLock)
+{
+    const auto nbackup = [this](const QStringList &arguments) {
+        QProcess tool;
+        tool.setProcessEnvironment(FirebirdServer::accountEnvironment());
+        tool.setProcessChannelMode(QProcess::MergedChannels);
+        tool.start(u"nbackup"_s, arguments);
+        tool.waitForFinished(60'000);
+        return tool.exitCode() == 0;
+    };
+    const QString database = server.connection(host.databaseFile());
+    const PausingFirebird firebird;
+    configure(false, firebird.path());
+    const auto killed = host.startUpload();
+    ASSERT_TRUE(firebird.waitUntilLocked());
+    ShopHost::signalGroup(*killed, SIGKILL);
+    killed->waitForFinished();
+    firebird.goOn();
+    // Killed during the copy, the job would have noted the lock's
+    // identifier as it does the moment the server grants it.
+    const BackupLockRecord record(host.backupDirectory() + u"/BackupLock.txt"_s);
+    BackupLockRecord::Lock left = record.read().value();
+    left.id = DatabaseHeader::backupIdOf(host.databaseFile());
+    record.write(left);
+    ASSERT_TRUE(nbackup({u"-N"_s, database}));
+    ASSERT_TRUE(nbackup({u"-L"_s, database}));
+
+    configure(false);
+    const ToolRun next = host.upload();
+    ASSERT_EQ(next.exitCode, 0) << next.err.toStdString() << next.out.toStdString();
+    EXPECT_TRUE(next.out.contains(u"数据库现在的备份锁不是上次上传加的那一个（那个锁已被解除），不解除它"_s))
+        << next.out.toStdString();
+    EXPECT_TRUE(next.out.contains(u"- 数据库快照：数据库已有其他程序加的备份锁，在该锁下拷贝，锁保持不动"_s));
+    ASSERT_TRUE(isLocked());
+
+    const QTemporaryDir other;
+    const QString copy = other.filePath(u"copy.fdb"_s);
+    ASSERT_TRUE(QFile::copy(host.databaseFile(), copy));
+    ASSERT_TRUE(nbackup({u"-N"_s, database}));
+    ASSERT_TRUE(nbackup({u"-F"_s, copy}));
+    EXPECT_EQ(validationErrors(copy), QString());
+    EXPECT_EQ(host.workFiles(), QStringList());
+    expectTheTillUndisturbed();
 }
 
 } // namespace
