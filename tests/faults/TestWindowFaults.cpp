@@ -6,6 +6,9 @@
 #include "service/TConnectionModule.h"
 #include "service/datasnap/DbxConnection.h"
 
+#include "backup/BackupLockRecord.h"
+#include "backup/DatabaseHeader.h"
+
 #include "app/TMainForm.h"
 #include "app/TrayIcon.h"
 #include "app/UploadLogModel.h"
@@ -16,10 +19,14 @@
 #include "faults/ShopHost.h"
 #include "support/FakeClock.h"
 #include "support/FakeProgramControl.h"
+#include "support/FirebirdServer.h"
 #include "support/LoopbackSockets.h"
 #include "support/RecordingMessageBox.h"
+#include "support/RefusingPort.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QProcess>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
@@ -246,6 +253,69 @@ TEST_F(WindowFaults, KeepsHandlingEventsWhileTheJobWaitsForTheService)
     QCoreApplication::processEvents();
     ASSERT_TRUE(handled);
     EXPECT_TRUE(handledWhileWaiting) << "the window handled nothing while it waited for the service";
+}
+
+// What a job killed while it held the database's backup lock leaves: the
+// lock, through the server that holds the database, and its record with
+// the identifier the server gave the lock.
+class LeftLock : public WindowFaults
+{
+protected:
+    void SetUp() override
+    {
+        host.setDatabaseAccount(u"SYSDBA"_s, QString::fromLatin1(FirebirdServer::Password));
+        QDir().mkpath(host.backupDirectory());
+        QProcess nbackup;
+        nbackup.setProcessEnvironment(FirebirdServer::accountEnvironment());
+        nbackup.start(u"nbackup"_s, {u"-L"_s, server.connection(host.databaseFile())});
+        ASSERT_TRUE(nbackup.waitForFinished(60'000) && nbackup.exitCode() == 0);
+        BackupLockRecord(host.backupDirectory() + u"/BackupLock.txt"_s)
+            .write({server.connection(host.databaseFile()),
+                    host.databaseFile(),
+                    QDateTime::currentDateTimeUtc(),
+                    {},
+                    DatabaseHeader::backupIdOf(host.databaseFile())});
+        ASSERT_TRUE(isLocked());
+    }
+
+    void configure(const QString &address, const QString &login = u"demo"_s) const
+    {
+        host.configure(address, false, u"[Firebird]\nServer="_s + server.name() + u'\n');
+        QString settings = QString::fromUtf8(host.dir.read(u"zlkw.ini"_s));
+        host.dir.writeUtf8(u"zlkw.ini"_s, settings.replace(u"LoginName=demo"_s, u"LoginName="_s + login));
+    }
+    bool isLocked() const
+    {
+        return DatabaseHeader::backupLockOf(host.databaseFile()) != DatabaseHeader::BackupLock::None;
+    }
+
+    FirebirdServer server;
+};
+
+// The sign-in is refused, so the program ends at its start, every start of
+// the day: the lock is released before it, not left growing its delta.
+TEST_F(LeftLock, TheStartReleasesItThoughTheSignInIsRefused)
+{
+    host.service.start();
+    configure(host.service.address(), u"nobody"_s);
+    client.emplace(ZLKWClient::Seams{messages, program, instanceLock, clock, host.dir.programFile()});
+    ASSERT_TRUE(client->Admit());
+    EXPECT_FALSE(isLocked());
+    EXPECT_EQ(client->SignIn(), nullptr);
+    EXPECT_EQ(host.workFiles(), QStringList());
+}
+
+// A window that started without the service: its automatic-upload timer,
+// which comes by every five minutes, releases the lock although it cannot
+// sign in.
+TEST_F(LeftLock, TheTimerReleasesItWhileTheServiceIsDown)
+{
+    configure(u"127.0.0.1:"_s + QString::number(refusingPort()));
+    const std::unique_ptr<TMainForm> form = openOffline();
+    form->controls().tmrAutoBuckUp.start(1);
+    EXPECT_TRUE(QTest::qWaitFor([this] { return !isLocked(); }, 60'000));
+    EXPECT_EQ(host.workFiles(), QStringList());
+    EXPECT_EQ(messages.texts(), QStringList());
 }
 
 } // namespace
