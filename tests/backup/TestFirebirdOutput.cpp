@@ -137,6 +137,12 @@ INSTANTIATE_TEST_SUITE_P(
         Failure{"other", true,
                 u"gbak:creating file /d/nodir/out.gbk\r\ngbak: ERROR:cannot open backup file /d/nodir/out.gbk\r\n"_s,
                 Cause::Other, u"gbak 出错：cannot open backup file /d/nodir/out.gbk"_s},
+        // nbackup's bracket block ends with "]": its status lines say why.
+        Failure{"nbackup_statement_refused", true,
+                u"[\r\nPROBLEM ON \"end backup\".\r\nunsuccessful metadata update\r\n"
+                u"-Database is not in the physical backup mode\r\nSQLCODE:-607\r\n]\r\n"_s,
+                Cause::Other,
+                u"gbak 出错：unsuccessful metadata update -Database is not in the physical backup mode"_s},
         Failure{"database_in_use", true,
                 u"I/O error during \"lock\" operation for file \"/d/s.fdb\"\r\n-Database already opened with engine "
                 u"instance, incompatible with current\r\n"_s,
