@@ -60,7 +60,7 @@ QStringList BackupLockCheck::check(ProgramState &told, bool alarmAlways)
     }
     const QDate today = QDate::currentDate();
     if (told.ForeignLockToldOn != today) {
-        const QString notice = snapshot.longForeignLock();
+        const QString notice = snapshot.longForeignLock(now);
         if (!notice.isEmpty()) {
             told.ForeignLockToldOn = today;
             m_messages.information(notice);

@@ -126,18 +126,17 @@ LiveSnapshot::Release LiveSnapshot::releaseRecorded()
     return {{}, unreleasedAlarm(FirebirdFailure::reason(outcome, m_tools.nbackup), recorded->file)};
 }
 
-QString LiveSnapshot::longForeignLock() const
+QString LiveSnapshot::longForeignLock(const QDateTime &now) const
 {
     if (DatabaseHeader::backupLockOf(m_database) != BackupLock::Held)
         return {};
     const std::optional<BackupLockRecord::Lock> recorded = m_record.read();
     if (recorded && isOurs(*recorded))
         return {};
-    // The server makes the delta as the lock begins. Its birth is the file
-    // system's time, so it is compared with the system's own clock.
+    // The server makes the delta as the lock begins.
     const QFileInfo delta(DatabaseHeader::deltaFileOf(m_database));
     const QDateTime since = delta.birthTime();
-    if (!since.isValid() || since.secsTo(QDateTime::currentDateTime()) < ForeignLockHours * 3600)
+    if (!since.isValid() || since.secsTo(now) < ForeignLockHours * 3600)
         return {};
     return u"数据库自 %1 起一直处于备份锁定状态，锁定期间收银的修改已在 %2 中积累了 %3 MB。\r"
            u"这个锁不是本程序加的，本程序不会解除它；请联系翎舟软件或数据库管理员解除，以免磁盘写满后收银无法保存。"_s

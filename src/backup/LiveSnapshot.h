@@ -64,8 +64,9 @@ public:
     // provably the one this program took: one left by a job that was killed.
     Release releaseRecorded();
     // For the owner: the database has been in a backup lock that is not
-    // ours for ForeignLockHours or longer; empty otherwise.
-    QString longForeignLock() const;
+    // ours for ForeignLockHours or longer at `now` (the system's clock,
+    // which the file system's times follow); empty otherwise.
+    QString longForeignLock(const QDateTime &now) const;
 
     // Copies tried without a lock before the database counts as changing.
     static constexpr int UnlockedAttempts = 3;

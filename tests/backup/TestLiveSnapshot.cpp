@@ -264,4 +264,28 @@ TEST_F(ReleaseAtStart, TellsTheOwnerOfALockItCannotRelease)
     EXPECT_FALSE(QFileInfo::exists(recordFile()));
 }
 
+// Somebody else's lock, held for hours: the owner hears since when and how
+// much the delta holds; the lock itself is left to whoever took it.
+TEST_F(ReleaseAtStart, TellsOfALockSomebodyElseHoldsForHours)
+{
+    ASSERT_TRUE(nbackup(u"-L"_s));
+    const WorkFolder folder(state.BackDir, database);
+    const LiveSnapshot snapshot(folder, database, {state.Nbackup, server.name(), FirebirdServer::accountEnvironment()},
+                                recordFile());
+    const QDateTime began = QFileInfo(database + u".delta"_s).birthTime();
+    if (!began.isValid())
+        GTEST_SKIP() << "this file system keeps no birth times";
+
+    EXPECT_EQ(snapshot.longForeignLock(began.addSecs(LiveSnapshot::ForeignLockHours * 3600 - 60)), QString());
+    EXPECT_TRUE(snapshot.longForeignLock(began.addSecs(LiveSnapshot::ForeignLockHours * 3600 + 60))
+                    .startsWith(u"数据库自 "_s + began.toString(u"yyyy-MM-dd HH:mm"_s)
+                                + u" 起一直处于备份锁定状态，锁定期间收银的修改已在 "_s + database
+                                + u".delta 中积累了 "_s));
+
+    // Ours, as its record proves, is released instead, never told of.
+    leave({server.connection(database), database, began, {}, DatabaseHeader::backupIdOf(database)});
+    EXPECT_EQ(snapshot.longForeignLock(began.addDays(1)), QString());
+    EXPECT_TRUE(nbackup(u"-N"_s));
+}
+
 } // namespace
