@@ -134,6 +134,31 @@ protected:
 
     bool isLocked() const { return server.headerAttributes(host.databaseFile()).contains(u"backup lock"_s); }
 
+    // Another tool's nbackup: -L and -N on the database through the server,
+    // -F on a file.
+    bool nbackup(const QString &action, const QString &file = {}) const
+    {
+        QProcess tool;
+        tool.setProcessEnvironment(FirebirdServer::accountEnvironment());
+        tool.setProcessChannelMode(QProcess::MergedChannels);
+        tool.start(u"nbackup"_s, {action, file.isEmpty() ? server.connection(host.databaseFile()) : file});
+        return tool.waitForFinished(60'000) && tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
+    }
+
+    // A job killed the moment the server granted it the lock; the lock and
+    // the job's record stay.
+    void killWhileLocked()
+    {
+        const PausingFirebird firebird;
+        configure(false, firebird.path());
+        const auto killed = host.startUpload();
+        ASSERT_TRUE(firebird.waitUntilLocked());
+        ShopHost::signalGroup(*killed, SIGKILL);
+        killed->waitForFinished();
+        firebird.goOn();
+        configure(false);
+    }
+
     // A stored archive: the database in it (a copy, or what gbak -c makes
     // of a backup) without a validation error, and `zlkw-tool restore`
     // turns it into a database whose sales can be counted. Warnings of
@@ -239,16 +264,9 @@ INSTANTIATE_TEST_SUITE_P(Checking, LiveDatabaseUploads,
 // file grows), the job's record names it, and the next job releases it.
 TEST_F(LiveDatabase, TheNextJobReleasesTheLockOfAKilledJob)
 {
-    const PausingFirebird firebird;
-    configure(false, firebird.path());
-    const auto killed = host.startUpload();
-    ASSERT_TRUE(firebird.waitUntilLocked());
-    ShopHost::signalGroup(*killed, SIGKILL);
-    killed->waitForFinished();
-    firebird.goOn();
+    killWhileLocked();
     EXPECT_TRUE(isLocked());
 
-    configure(false);
     const ToolRun next = host.upload();
     ASSERT_EQ(next.exitCode, 0) << next.err.toStdString() << next.out.toStdString();
     EXPECT_TRUE(
@@ -337,14 +355,6 @@ TEST_F(LiveDatabase, AFullDiskDuringTheCopyReleasesTheLock)
 // made under it is just as good, and the lock is theirs to release.
 TEST_F(LiveDatabase, ALockSomebodyElseHoldsIsLeftHeld)
 {
-    const auto nbackup = [this](const QString &action) {
-        QProcess tool;
-        tool.setProcessEnvironment(FirebirdServer::accountEnvironment());
-        tool.setProcessChannelMode(QProcess::MergedChannels);
-        tool.start(u"nbackup"_s, {action, server.connection(host.databaseFile())});
-        tool.waitForFinished(60'000);
-        return tool.exitCode() == 0;
-    };
     ASSERT_TRUE(nbackup(u"-L"_s));
     configure(true);
     const ToolRun job = host.upload();
@@ -421,8 +431,9 @@ TEST_F(NearlyFullDatabaseDisk, TakesNoLockAndTheTillsGoOn)
     const QString said = job.out + job.err;
     // Said in the note of a copy of a file at rest, or in the refusal of
     // one that kept changing.
-    EXPECT_TRUE(said.contains(QRegularExpression(u"未能(加|通过 Firebird 服务加)备份锁(（|：)数据库所在磁盘只剩 \\d+ MB，"
-                                                 u"在备份锁下拷贝至少需要 \\d+ MB，以免收银的修改写满磁盘"_s)))
+    EXPECT_TRUE(
+        said.contains(QRegularExpression(u"未能(加|通过 Firebird 服务加)备份锁(（|：)数据库所在磁盘只剩 \\d+ MB，"
+                                         u"在备份锁下拷贝至少需要 \\d+ MB，以免收银的修改写满磁盘"_s)))
         << said.toStdString();
     EXPECT_FALSE(isLocked());
     EXPECT_FALSE(QFileInfo::exists(host.databaseFile() + u".delta"_s));
@@ -507,16 +518,9 @@ class KilledThenNoSignIn : public LiveDatabase, public ::testing::WithParamInter
 
 TEST_P(KilledThenNoSignIn, TheNextJobReleasesTheLockBeforeItSignsIn)
 {
-    const PausingFirebird firebird;
-    configure(false, firebird.path());
-    const auto killed = host.startUpload();
-    ASSERT_TRUE(firebird.waitUntilLocked());
-    ShopHost::signalGroup(*killed, SIGKILL);
-    killed->waitForFinished();
-    firebird.goOn();
+    killWhileLocked();
     ASSERT_TRUE(isLocked());
 
-    configure(false);
     if (GetParam().serviceDown) {
         host.service.stop();
     } else {
@@ -542,30 +546,15 @@ INSTANTIATE_TEST_SUITE_P(Starts, KilledThenNoSignIn,
 // lock and leaves it, and the tool's own copy, taken after, is clean.
 TEST_F(LiveDatabase, AStaleRecordNeverReleasesAnotherToolsLock)
 {
-    const auto nbackup = [this](const QStringList &arguments) {
-        QProcess tool;
-        tool.setProcessEnvironment(FirebirdServer::accountEnvironment());
-        tool.setProcessChannelMode(QProcess::MergedChannels);
-        tool.start(u"nbackup"_s, arguments);
-        tool.waitForFinished(60'000);
-        return tool.exitCode() == 0;
-    };
-    const QString database = server.connection(host.databaseFile());
-    const PausingFirebird firebird;
-    configure(false, firebird.path());
-    const auto killed = host.startUpload();
-    ASSERT_TRUE(firebird.waitUntilLocked());
-    ShopHost::signalGroup(*killed, SIGKILL);
-    killed->waitForFinished();
-    firebird.goOn();
+    killWhileLocked();
     // Killed during the copy, the job would have noted the lock's
     // identifier as it does the moment the server grants it.
     const BackupLockRecord record(host.backupDirectory() + u"/BackupLock.txt"_s);
     BackupLockRecord::Lock left = record.read().value();
     left.id = DatabaseHeader::backupIdOf(host.databaseFile());
     record.write(left);
-    ASSERT_TRUE(nbackup({u"-N"_s, database}));
-    ASSERT_TRUE(nbackup({u"-L"_s, database}));
+    ASSERT_TRUE(nbackup(u"-N"_s));
+    ASSERT_TRUE(nbackup(u"-L"_s));
 
     configure(false);
     const ToolRun next = host.upload();
@@ -578,8 +567,8 @@ TEST_F(LiveDatabase, AStaleRecordNeverReleasesAnotherToolsLock)
     const QTemporaryDir other;
     const QString copy = other.filePath(u"copy.fdb"_s);
     ASSERT_TRUE(QFile::copy(host.databaseFile(), copy));
-    ASSERT_TRUE(nbackup({u"-N"_s, database}));
-    ASSERT_TRUE(nbackup({u"-F"_s, copy}));
+    ASSERT_TRUE(nbackup(u"-N"_s));
+    ASSERT_TRUE(nbackup(u"-F"_s, copy));
     EXPECT_EQ(validationErrors(copy), QString());
     EXPECT_EQ(host.workFiles(), QStringList());
     expectTheTillUndisturbed();
