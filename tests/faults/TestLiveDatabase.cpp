@@ -420,7 +420,8 @@ protected:
 class NearlyFullDatabaseDisk : public DatabaseDisk
 {
 protected:
-    qint64 room() const override { return qint64{4} * 1024 * 1024; }
+    // Less than the lock needs, enough for what the tills add meanwhile.
+    qint64 room() const override { return qint64{12} * 1024 * 1024; }
 };
 
 // No lock is taken, the job says why, and the tills never notice; what is
