@@ -6,12 +6,16 @@
 
 #include "faults/ShopHost.h"
 #include "support/FirebirdDatabase.h"
+#include "support/TmpfsMount.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 #include <functional>
 
@@ -222,5 +226,57 @@ TEST(RestoreFaults, NeverWritesThroughALink)
     EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
               QStringList{u"SHOP.FDB"_s});
 }
+
+struct FullFolder
+{
+    const char *name;
+    // The room in the folder's disk: bytes beyond twice the archive's entry.
+    qint64 beyondTwoEntries;
+    QString said;
+};
+
+void PrintTo(const FullFolder &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+class RestoreIntoAFullDisk : public ::testing::TestWithParam<FullFolder>
+{
+};
+
+// The disk of the target folder fills while the restore writes: it ends
+// with the cause, and the folder holds nothing, no scratch file either.
+TEST_P(RestoreIntoAFullDisk, SaysSoAndLeavesNothing)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "mounting a tmpfs needs root; CI runs the tests as root";
+    const FullFolder &c = GetParam();
+    ShopHost host(Rows);
+    host.startService(true);
+    ASSERT_EQ(host.upload().exitCode, 0);
+    const QString archive = host.storedArchive(host.storedFiles().front());
+    const qint64 entry = host.extracted(host.storedFiles().front()).size();
+
+    const QString disk = host.dir.filePath(u"disk"_s);
+    QDir().mkpath(disk);
+    const qint64 room = std::max<qint64>(4096, (2 * entry + c.beyondTwoEntries) / 4096 * 4096);
+    ASSERT_LT(room, QFileInfo(host.databaseFile()).size()) << "the restored database would fit";
+    const TmpfsMount full(disk, room);
+    if (!full.isMounted())
+        GTEST_SKIP() << "cannot mount a tmpfs here: " << full.error().toStdString();
+    const QString folder = disk + u"/Restored"_s;
+    const ToolRun restored = host.restore({archive, u"--to"_s, folder});
+    EXPECT_NE(restored.exitCode, 0);
+    EXPECT_TRUE(restored.err.contains(c.said)) << restored.err.toStdString();
+    EXPECT_EQ(filesIn(folder), QStringList());
+}
+
+INSTANTIATE_TEST_SUITE_P(Room, RestoreIntoAFullDisk,
+                         ::testing::Values(FullFolder{"less_than_it_asks_for", -(qint64{1} << 40),
+                                                      u"恢复失败：磁盘空间不足："_s},
+                                           // A database takes more room than its gbak backup.
+                                           FullFolder{"the_entry_but_not_the_database", 256 * 1024,
+                                                      u"磁盘空间不足，gbak 未能写完恢复的数据库"_s}),
+                         [](const auto &test) { return std::string(test.param.name); });
 
 } // namespace
