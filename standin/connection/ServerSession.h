@@ -60,6 +60,7 @@ private:
 
     void handshake();
     void noteSignIn();
+    void advance(ConnectionStanding::Progress progress);
     bool serve(const DbxJson &message);
     bool connect(const DbxJson::Array &params);
     void prepare(const DbxJson::Array &params);
