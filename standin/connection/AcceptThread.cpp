@@ -93,7 +93,7 @@ void AcceptThread::accept(qintptr descriptor)
 // Counted among the places: not established and not on its way out.
 bool AcceptThread::waiting(const Connection &connection) const
 {
-    return !connection.standing->established && !connection.thread->isInterruptionRequested();
+    return !connection.standing->established && !connection.closing && !connection.thread->isFinished();
 }
 
 bool AcceptThread::admit(const QHostAddress &peer)
@@ -118,7 +118,7 @@ bool AcceptThread::admit(const QHostAddress &peer)
     }
     if (m_limits.makeRoom && furthest) {
         // Interrupted, it ends within a wait slice; reaped like any other.
-        furthest->thread->requestInterruption();
+        furthest->close();
         m_tally.note(u"connections that had not signed in closed for newcomers"_s,
                      u"full: a connection from "_s + furthest->peer.toString()
                          + u" that has not signed in is closed for a new one"_s);
@@ -159,7 +159,7 @@ void AcceptThread::closeBeyond(int limit, const std::function<QString(const Conn
 {
     std::map<QString, std::vector<Connection *>> shares;
     for (Connection &connection : m_connections) {
-        if (!connection.standing->established || connection.thread->isInterruptionRequested())
+        if (!connection.standing->established || connection.closing)
             continue;
         const QString share = shareOf(connection);
         if (!share.isEmpty())
@@ -174,7 +174,7 @@ void AcceptThread::closeBeyond(int limit, const std::function<QString(const Conn
                               [](const Connection *c) { return c->standing->idle.load(); });
         for (std::ptrdiff_t i = 0; i < excess; ++i) {
             Connection &closed = *connections[static_cast<std::size_t>(i)];
-            closed.thread->requestInterruption();
+            closed.close();
             ServiceLog::line(u"the "_s + what + u' ' + ServiceLog::escaped(share) + u" holds more than "_s
                              + QString::number(limit) + u" signed-in connections: its oldest"_s
                              + (closed.standing->idle ? u" idle"_s : u""_s) + u" one, from "_s + closed.peer.toString()

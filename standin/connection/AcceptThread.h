@@ -74,6 +74,15 @@ private:
         std::unique_ptr<QThread> thread;
         QHostAddress peer;
         std::shared_ptr<ConnectionStanding> standing;
+        // Asked to end. Not the thread's interruption request, which reads
+        // false again once the thread has finished.
+        bool closing = false;
+
+        void close()
+        {
+            closing = true;
+            thread->requestInterruption();
+        }
     };
     // A thread that has finished its work, still on its way out.
     struct Ending
