@@ -53,7 +53,6 @@ ServerSession::ServerSession(ServiceContext &context, qintptr descriptor, Connec
     : m_context(context)
     , m_standing(standing)
     , m_socket(descriptor)
-    , m_database(context.config.databasePath())
 {
     m_state.peer = m_socket.peerAddress();
 }
@@ -106,6 +105,16 @@ void ServerSession::noteSignIn()
     }
     m_standing.setAccount(m_state.signedInAccount);
     m_socket.startMessage(m_standing.established ? std::numeric_limits<std::int64_t>::max() : MaxMessageBeforeSignIn);
+}
+
+// Opened at the first method, not with the connection: a peer that never
+// gets that far costs no database, and a shop's first bytes are read at
+// once, so that it is seen to have spoken before a flood puts it out.
+ServiceDatabase &ServerSession::database()
+{
+    if (!m_database)
+        m_database.emplace(m_context.config.databasePath());
+    return *m_database;
 }
 
 // Told before the peer sees the answer, so that once it has, the

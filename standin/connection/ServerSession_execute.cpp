@@ -113,7 +113,7 @@ void ServerSession::execute(const DbxJson::Array &params)
     if (signIn)
         advance(ConnectionStanding::Progress::SigningIn);
     try {
-        method->run(MethodScope{m_context, m_database, m_state}, values);
+        method->run(MethodScope{m_context, database(), m_state}, values);
     } catch (const DbxProtocolError &) {
         throw;
     } catch (const Exception &refusal) {
@@ -201,7 +201,7 @@ MethodValue ServerSession::receivePacket(const ServerMethod &method, int ordinal
         m_socket.setDeadline(uploadDeadline, u"the stream came too slowly"_s);
     MethodValue value;
     try {
-        value = method.receivePacket(MethodScope{m_context, m_database, m_state}, packet);
+        value = method.receivePacket(MethodScope{m_context, database(), m_state}, packet);
     } catch (const DbxProtocolError &) {
         throw;
     } catch (const Exception &refusal) {
