@@ -2,6 +2,7 @@
 
 #include "connection/ConnectionStanding.h"
 
+#include <QDeadlineTimer>
 #include <QHostAddress>
 #include <QSemaphore>
 #include <QThread>
@@ -18,11 +19,17 @@
 //
 // No single host may hold more than a few connections that have not yet
 // shown who they are, so that idle peers from one place cannot lock the
-// shops out (shops behind one address, once signed in, do not count);
-// and where the listener makes room, a full house puts out its oldest
-// such peer, so that a new one always gets in. Signed in, one account or
-// one address keeps no more than its share either: a newer connection
-// puts out its oldest idle one.
+// shops out (shops behind one address, once signed in, do not count).
+// Those connections have places of their own, which established ones
+// never take: where the listener makes room, a full house puts out the
+// one furthest from signing in (see ConnectionStanding::Progress), so
+// that a new one always gets in and no flood of newcomers, from however
+// many addresses, puts out a shop that has signed in or is about to.
+// Signed in, one account or one address keeps no more than its share: a
+// newer connection puts out its oldest idle one. Refusals and connections
+// put out go to the log as counts (EventTally).
+class EventTally;
+
 class AcceptThread final : public QThread
 {
 public:
@@ -34,11 +41,12 @@ public:
 
     struct Limits
     {
-        int total;
+        // Connections not yet established, in all.
+        int waiting;
         // Connections not yet established, from one address.
         int perAddress;
-        // Put out the oldest connection not yet established when full,
-        // instead of refusing the new one.
+        // Put out the connection not yet established that is furthest from
+        // it when full, instead of refusing the new one.
         bool makeRoom;
         // Established connections of one account, and from one address;
         // past either, the oldest beyond it are closed, idle ones first,
@@ -47,7 +55,8 @@ public:
         int establishedPerAddress = 0;
     };
 
-    AcceptThread(const QHostAddress &address, quint16 port, Limits limits, ConnectionStarter startConnection);
+    AcceptThread(const QHostAddress &address, quint16 port, Limits limits, ConnectionStarter startConnection,
+                 EventTally &tally);
     ~AcceptThread() override;
 
     // Starts the thread and returns once the address is bound; throws
@@ -65,10 +74,26 @@ private:
         std::unique_ptr<QThread> thread;
         QHostAddress peer;
         std::shared_ptr<ConnectionStanding> standing;
+        // Asked to end. Not the thread's interruption request, which reads
+        // false again once the thread has finished.
+        bool closing = false;
+
+        void close()
+        {
+            closing = true;
+            thread->requestInterruption();
+        }
+    };
+    // A thread that has finished its work, still on its way out.
+    struct Ending
+    {
+        std::unique_ptr<QThread> thread;
+        QDeadlineTimer since;
     };
 
     void accept(qintptr descriptor);
     bool admit(const QHostAddress &peer);
+    bool waiting(const Connection &connection) const;
     void reapFinished();
     void closeBeyondShares();
     void closeBeyond(int limit, const std::function<QString(const Connection &)> &shareOf, const QString &what);
@@ -78,10 +103,12 @@ private:
     quint16 m_port;
     Limits m_limits;
     ConnectionStarter m_startConnection;
+    EventTally &m_tally;
     QSemaphore m_bound;
     QString m_error;
     QHostAddress m_boundAddress;
     quint16 m_boundPort = 0;
     // In the order they were accepted.
     std::vector<Connection> m_connections;
+    std::vector<Ending> m_ending;
 };

@@ -8,6 +8,7 @@
 
 BackupServer::BackupServer(ServiceConfig config, std::shared_ptr<const ServiceClock> clock)
     : m_context{std::move(config), std::move(clock), {}, {}, {}}
+    , m_tally(*m_context.clock)
 {
 }
 
@@ -25,14 +26,15 @@ void BackupServer::start(const QHostAddress &address, quint16 port)
     }
     auto thread = std::make_unique<AcceptThread>(
         address, port,
-        AcceptThread::Limits{.total = 128,
+        AcceptThread::Limits{.waiting = 128,
                              .perAddress = 32,
                              .makeRoom = true,
                              .perAccount = m_context.config.connectionsPerAccount,
                              .establishedPerAddress = m_context.config.signedInPerAddress},
         [this](qintptr descriptor, std::shared_ptr<ConnectionStanding> standing) {
             return std::make_unique<SessionThread>(m_context, descriptor, std::move(standing));
-        });
+        },
+        m_tally);
     thread->startListening();
     m_acceptThread = std::move(thread);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "program/EventTally.h"
 #include "program/ServiceContext.h"
 
 #include <QHostAddress>
@@ -31,5 +32,7 @@ public:
 
 private:
     ServiceContext m_context;
+    // Outlives the thread that counts into it.
+    EventTally m_tally;
     std::unique_ptr<AcceptThread> m_acceptThread;
 };

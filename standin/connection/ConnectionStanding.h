@@ -8,13 +8,28 @@
 
 // What a connection's thread tells the accepting thread about its peer:
 // whether it has shown who it is (a shop signed in), as which account,
-// and whether it waits for its peer's next request. A peer that has not
-// signed in may be put out to make room for a new one; one that has,
-// once its account or address holds more than its share.
+// how far it has come towards that, and whether it waits for its peer's
+// next request. A peer that has not signed in may be put out to make room
+// for a new one, the one furthest from signing in first; one that has,
+// only once its account or address holds more than its share.
 class ConnectionStanding
 {
 public:
+    // How far a connection not yet established has come, in the order in
+    // which they are kept when room is made: a peer that has said nothing,
+    // or whose sign-in was refused, goes before one that has spoken, before
+    // one that passed connect, before one whose sign-in is being checked.
+    // A flood that never signs in thus puts out its own, not a shop on its
+    // way in.
+    enum class Progress {
+        Nothing,
+        Spoken,
+        Connected,
+        SigningIn,
+    };
+
     std::atomic<bool> established{false};
+    std::atomic<Progress> progress{Progress::Nothing};
     // Between requests: closing the connection now cuts nothing short.
     std::atomic<bool> idle{true};
 

@@ -53,7 +53,6 @@ ServerSession::ServerSession(ServiceContext &context, qintptr descriptor, Connec
     : m_context(context)
     , m_standing(standing)
     , m_socket(descriptor)
-    , m_database(context.config.databasePath())
 {
     m_state.peer = m_socket.peerAddress();
 }
@@ -69,6 +68,7 @@ void ServerSession::run()
             m_standing.idle = true;
             const DbxJson message = DbxJsonReader(m_socket).readMessage();
             m_standing.idle = false;
+            advance(ConnectionStanding::Progress::Spoken);
             if (!serve(message))
                 break;
         }
@@ -90,6 +90,7 @@ void ServerSession::handshake()
         return;
     if (m_socket.take(DbxWire::FilterHeaderLength) != QByteArray(DbxWire::FilterHeaderLength, DbxWire::FilterQuery))
         throw DbxProtocolError(u"Malformed filter query"_s);
+    advance(ConnectionStanding::Progress::Spoken);
     send(DbxWire::NoFilter + QByteArray(DbxWire::FilterHeaderLength - 1, '\0'));
 }
 
@@ -104,6 +105,24 @@ void ServerSession::noteSignIn()
     }
     m_standing.setAccount(m_state.signedInAccount);
     m_socket.startMessage(m_standing.established ? std::numeric_limits<std::int64_t>::max() : MaxMessageBeforeSignIn);
+}
+
+// Opened at the first method, not with the connection: a peer that never
+// gets that far costs no database, and a shop's first bytes are read at
+// once, so that it is seen to have spoken before a flood puts it out.
+ServiceDatabase &ServerSession::database()
+{
+    if (!m_database)
+        m_database.emplace(m_context.config.databasePath());
+    return *m_database;
+}
+
+// Told before the peer sees the answer, so that once it has, the
+// accepting thread knows how far it has come.
+void ServerSession::advance(ConnectionStanding::Progress progress)
+{
+    if (m_standing.progress < progress)
+        m_standing.progress = progress;
 }
 
 bool ServerSession::serve(const DbxJson &message)
@@ -149,6 +168,7 @@ bool ServerSession::connect(const DbxJson::Array &params)
         send(DbxJsonWriter::error(u"TDBXError"_s, NoError, AuthenticationRejected));
         return false;
     }
+    advance(ConnectionStanding::Progress::Connected);
     // Connection handle 0: the TCP transport never assigns another.
     send(DbxJsonWriter::write(object(
         u"result"_s, DbxJson::Array{0, DbxJson(QString::fromLatin1(DbxWire::ProductName)), DbxWire::ProtocolVersion})));

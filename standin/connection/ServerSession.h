@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -60,6 +61,8 @@ private:
 
     void handshake();
     void noteSignIn();
+    void advance(ConnectionStanding::Progress progress);
+    ServiceDatabase &database();
     bool serve(const DbxJson &message);
     bool connect(const DbxJson::Array &params);
     void prepare(const DbxJson::Array &params);
@@ -83,7 +86,7 @@ private:
     ServiceContext &m_context;
     ConnectionStanding &m_standing;
     ServerSocket m_socket;
-    ServiceDatabase m_database;
+    std::optional<ServiceDatabase> m_database;
     SessionState m_state;
     bool m_connected = false;
     // Index = command handle; nullptr marks a free slot.

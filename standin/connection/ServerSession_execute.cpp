@@ -107,14 +107,23 @@ void ServerSession::execute(const DbxJson::Array &params)
         sendError(u"Exception"_s, ServiceError, u"Remote error: "_s + refusal.message());
         return;
     }
+    // A sign-in being checked is the last thing put out to make room; one
+    // refused is the first, as if the peer had said nothing.
+    const bool signIn = method->name.compare(u"TClientRule.CheckUser"_s, Qt::CaseInsensitive) == 0;
+    if (signIn)
+        advance(ConnectionStanding::Progress::SigningIn);
     try {
-        method->run(MethodScope{m_context, m_database, m_state}, values);
+        method->run(MethodScope{m_context, database(), m_state}, values);
     } catch (const DbxProtocolError &) {
         throw;
     } catch (const Exception &refusal) {
+        if (signIn)
+            m_standing.progress = ConnectionStanding::Progress::Nothing;
         sendError(u"Exception"_s, ServiceError, u"Remote error: "_s + refusal.message());
         return;
     }
+    if (signIn && m_state.signedInAccount.isEmpty())
+        m_standing.progress = ConnectionStanding::Progress::Nothing;
     DbxJson::Array result{DbxJson(DbxJson::Object{{u"rows"_s, DbxJson(DbxJson::Array{0})}})};
     const QByteArray row = resultRow(handle, *method, values);
     if (!row.isEmpty())
@@ -192,7 +201,7 @@ MethodValue ServerSession::receivePacket(const ServerMethod &method, int ordinal
         m_socket.setDeadline(uploadDeadline, u"the stream came too slowly"_s);
     MethodValue value;
     try {
-        value = method.receivePacket(MethodScope{m_context, m_database, m_state}, packet);
+        value = method.receivePacket(MethodScope{m_context, database(), m_state}, packet);
     } catch (const DbxProtocolError &) {
         throw;
     } catch (const Exception &refusal) {

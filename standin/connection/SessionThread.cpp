@@ -14,6 +14,7 @@ SessionThread::SessionThread(ServiceContext &context, qintptr descriptor, std::s
     , m_descriptor(descriptor)
     , m_standing(std::move(standing))
 {
+    setStackSize(StackSize);
 }
 
 void SessionThread::run()

@@ -6,10 +6,26 @@
 using namespace Qt::StringLiterals;
 
 LoopbackPeer::LoopbackPeer(int host, quint16 port)
+    : LoopbackPeer(QHostAddress(u"127.0.0.%1"_s.arg(host)), port)
 {
-    m_socket.bind(QHostAddress(u"127.0.0.%1"_s.arg(host)), 0);
+}
+
+LoopbackPeer::LoopbackPeer(const QHostAddress &from, quint16 port, int receiveBuffer)
+{
+    m_socket.bind(from, 0);
+    if (receiveBuffer > 0) {
+        // Before connecting, so that the window offered is small from the start.
+        m_socket.setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, receiveBuffer);
+        m_socket.setReadBufferSize(receiveBuffer);
+    }
     m_socket.connectToHost(QHostAddress::LocalHost, port);
     m_socket.waitForConnected(5000);
+}
+
+QHostAddress LoopbackPeer::manyAddress(int n)
+{
+    return QHostAddress((127U << 24) | (1U << 16) | static_cast<quint32>(n / 250 << 8)
+                        | static_cast<quint32>(n % 250 + 1));
 }
 
 void LoopbackPeer::send(const QByteArray &bytes)

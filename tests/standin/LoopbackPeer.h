@@ -10,6 +10,14 @@ class LoopbackPeer
 public:
     // From 127.0.0.<host>.
     LoopbackPeer(int host, quint16 port);
+    // From any address of 127/8; with a receiveBuffer, the system and the
+    // socket hold at most about that many bytes of what arrives unread,
+    // so that a peer that does not read stops taking what it is sent.
+    LoopbackPeer(const QHostAddress &from, quint16 port, int receiveBuffer = 0);
+
+    // The n-th of many addresses in 127.1/16, as rotating addresses would
+    // be, none of them 127.0.0.x.
+    static QHostAddress manyAddress(int n);
 
     bool connected() const { return m_socket.state() == QAbstractSocket::ConnectedState; }
     void send(const QByteArray &bytes);

@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTcpSocket>
 #include <QThread>
 
@@ -374,6 +375,82 @@ TEST(HostilePeer, SignedInConnectionsCannotLockTheOtherShopsOut)
         EXPECT_EQ(served, (others + c.accounts).size()) << c.name;
         EXPECT_LE(held, c.kept) << c.name;
     }
+}
+
+// Connections that never sign in, from many addresses, fill every place
+// and keep coming. Each newcomer puts out one of them: never a shop that
+// has signed in (here in the middle of its upload), which takes none of
+// their places, nor a shop on its way in that has passed connect. Both
+// go on and have their archives stored; the log counts the connections
+// put out instead of giving each a line.
+TEST(HostilePeer, AFloodThatNeverSignsInPutsOutItsOwn)
+{
+    // The flood is held open as long as the test needs it.
+    ServiceProcess service(u"[Limits]\nSignInDeadline=600000\n"_s);
+    service.addAccount(u"shop02"_s, u"secret"_s);
+    const QByteArray archive = archiveBytes(3 * 1024 * 1024, 7);
+    const QByteArray stream = DbxVariant::fromByteArray(UploadDelta(u"shop01"_s, u"held.7z"_s, archive).packet());
+    ScriptedClient uploading(service.port());
+    uploading.open();
+    const std::int64_t checkUser = uploading.prepare(u"TClientRule.CheckUser"_s);
+    ASSERT_TRUE(ScriptedClient::resultRow(uploading.execute(checkUser, checkUserRow(u"secret"_s))).endsWith('\x60'));
+    uploading.send(uploadExecute(uploading.prepare(u"TUpdateRule.UpdateFile"_s), stream));
+    QByteArray asked = uploading.readRaw();
+    ASSERT_TRUE(asked.startsWith("{\"more_blob\""));
+
+    ScriptedClient arriving(service.port());
+    arriving.open();
+
+    // Twice as many as there are places; each is in once it has its answer
+    // to the handshake, and the next comes only then.
+    constexpr int Places = 128;
+    Peers flood;
+    int admitted = 0;
+    for (int i = 0; i < 2 * Places; ++i) {
+        flood.push_back(std::make_unique<LoopbackPeer>(LoopbackPeer::manyAddress(i / 2), service.port()));
+        flood.back()->send(Handshake);
+        admitted += flood.back()->readUntil(QByteArray(1, '\x06')).startsWith('\x06') ? 1 : 0;
+    }
+    EXPECT_EQ(admitted, 2 * Places);
+    EXPECT_TRUE(flood.front()->closedWithin(10000)) << "the oldest of the flood still holds its place";
+
+    const std::int64_t arrivingCheck = arriving.prepare(u"TClientRule.CheckUser"_s);
+    EXPECT_TRUE(ScriptedClient::resultRow(arriving.execute(arrivingCheck, checkUserRow(u"secret"_s, u"shop02"_s)))
+                    .endsWith('\x60'))
+        << "the shop on its way in was put out";
+    qsizetype sent = 30'717;
+    while (asked.startsWith("{\"more_blob\"")) {
+        const QByteArray piece = stream.mid(sent, 1024 * 1024);
+        sent += piece.size();
+        uploading.send(DbxJsonWriter::chunk(piece, sent == stream.size()));
+        asked = uploading.readRaw();
+    }
+    EXPECT_EQ(QString::fromLatin1(asked.toHex()), Stored) << "the upload under way was cut off";
+    EXPECT_EQ(ShopSession::upload(service.port(), u"arrived.7z"_s, archiveBytes(200'000, 8), u"shop02"_s), Stored);
+    flood.clear();
+
+    // Of the flood, all but the places the arriving shop left them were put
+    // out: the first in each interval with its line, the others counted in
+    // the interval's summary.
+    const QStringList lines = service.stop().split(u'\n', Qt::SkipEmptyParts);
+    const QRegularExpression summary(
+        u"besides the lines above, in \\d+ s: (\\d+) connections that had not signed in closed for newcomers"_s);
+    qsizetype ownLines = 0;
+    qsizetype summaries = 0;
+    qint64 counted = 0;
+    for (const QString &line : lines) {
+        ownLines += line.contains(u"that has not signed in is closed for a new one"_s) ? 1 : 0;
+        if (const QRegularExpressionMatch match = summary.match(line); match.hasMatch()) {
+            ++summaries;
+            counted += match.captured(1).toLongLong();
+        }
+    }
+    EXPECT_EQ(ownLines + counted, 2 * Places - (Places - 1));
+    EXPECT_GE(summaries, 1);
+    EXPECT_LE(ownLines, summaries + 1);
+    std::printf("%d connections that never signed in: %lld put out, logged in %lld lines of %lld\n", 2 * Places,
+                static_cast<long long>(ownLines + counted), static_cast<long long>(ownLines + summaries),
+                static_cast<long long>(lines.size()));
 }
 
 // An upload whose bytes trickle in is cut off once the time its length

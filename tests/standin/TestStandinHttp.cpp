@@ -2,6 +2,7 @@
 #include "http/HttpServer.h"
 
 #include "standin/HttpTestClient.h"
+#include "standin/LoopbackPeer.h"
 #include "standin/StandinFixture.h"
 
 #include <QElapsedTimer>
@@ -11,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <memory>
 #include <vector>
 
@@ -265,6 +268,70 @@ TEST_F(StandinHttp, KeepsAtMostItsConnectionLimitAndFreesEveryPlace)
     const HttpTestClient::Reply reply = HttpTestClient::request(port(), "GET", "/down/setup.exe");
     EXPECT_EQ(reply.status, 200);
     EXPECT_TRUE(reply.body == everyByte);
+}
+
+// Clients that hold every place with downloads they hardly read, from
+// four addresses and then from ever new ones, as many as are put out:
+// each caller of the address service still gets its answer, by putting
+// out the one that has taken least of its answer, while a download read
+// at full speed keeps its place and comes whole.
+TEST_F(StandinHttp, SlowReadersArePutOutFirst)
+{
+    start();
+    const auto download = [this](const QHostAddress &from, int receiveBuffer) {
+        auto peer = std::make_unique<LoopbackPeer>(from, port(), receiveBuffer);
+        peer->send("GET /down/big.bin HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+        return peer;
+    };
+    // Until the service closes the connection.
+    const auto readAll = [](LoopbackPeer &peer) {
+        QByteArray got;
+        while (peer.connected() || peer.socket().bytesAvailable() > 0) {
+            peer.socket().waitForReadyRead(100);
+            got += peer.socket().readAll();
+        }
+        return got;
+    };
+    const std::unique_ptr<LoopbackPeer> fast = download(QHostAddress::LocalHost, 0);
+    QByteArray fastGot;
+    while (fastGot.size() < 1024 * 1024 && fast->connected()) {
+        fast->socket().waitForReadyRead(100);
+        fastGot += fast->socket().readAll();
+    }
+    ASSERT_GE(fastGot.size(), 1024 * 1024);
+
+    constexpr int Tiny = 1024;
+    std::vector<std::unique_ptr<LoopbackPeer>> slow;
+    // Answered once the first bytes of the file are on their way.
+    const auto addSlow = [&](const QHostAddress &from) {
+        slow.push_back(download(from, Tiny));
+        EXPECT_TRUE(slow.back()->socket().waitForReadyRead(10000)) << "a slow reader was not answered";
+    };
+    for (int i = 0; i < HttpGate::MaxConnections - 1; ++i)
+        addSlow(QHostAddress(u"127.0.1.%1"_s.arg(1 + i / HttpGate::MaxPerAddress)));
+
+    constexpr int Callers = 74;
+    int answered = 0;
+    for (int i = 0; i < Callers; ++i) {
+        LoopbackPeer caller(6, port());
+        caller.send("GET /GetIP.asp HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+        const HttpTestClient::Reply reply = HttpTestClient::parse(readAll(caller));
+        answered += reply.status == 200 && reply.body.contains("127.0.0.6") ? 1 : 0;
+        addSlow(LoopbackPeer::manyAddress(i));
+    }
+    EXPECT_EQ(answered, Callers);
+
+    fastGot += readAll(*fast);
+    const HttpTestClient::Reply whole = HttpTestClient::parse(fastGot);
+    EXPECT_EQ(whole.status, 200);
+    EXPECT_TRUE(whole.body == large) << "the download read at full speed was cut off";
+    const auto closed = std::count_if(slow.begin(), slow.end(), [](const auto &peer) {
+        // With its buffer full the socket would not see the reset.
+        peer->socket().setReadBufferSize(0);
+        return !peer->stillOpen();
+    });
+    std::printf("%d callers of 64 places held by slow readers: %d answered, %d slow readers put out\n", Callers,
+                answered, static_cast<int>(closed));
 }
 
 TEST_F(StandinHttp, StopEndsOpenConnections)
