@@ -14,8 +14,7 @@
 // Listens and accepts on a thread of its own and owns the connection
 // threads it starts. Needs no event loop from anyone: it waits in short
 // slices and stops, with all its connections, when asked to. What a
-// connection speaks is the business of the thread startConnection makes,
-// so the DataSnap and the HTTP listener share this one.
+// connection speaks is the business of the thread startConnection makes.
 //
 // No single host may hold more than a few connections that have not yet
 // shown who they are, so that idle peers from one place cannot lock the
