@@ -6,9 +6,14 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+// The bidirectional formatting characters are UAX #9's (Table 1 and
+// ALM); shown, they reorder what follows them, so that a name reads as
+// another name.
 bool isControl(char16_t code)
 {
-    return code < 0x20 || code == 0x7F || (code >= 0x80 && code < 0xA0) || code == 0x2028 || code == 0x2029;
+    return code < 0x20 || code == 0x7F || (code >= 0x80 && code < 0xA0) || code == 0x2028 || code == 0x2029
+        || code == 0x061C || (code >= 0x200B && code <= 0x200F) || (code >= 0x202A && code <= 0x202E)
+        || (code >= 0x2066 && code <= 0x2069) || code == 0xFEFF;
 }
 
 } // namespace

@@ -155,6 +155,15 @@ TEST(RestoreFaults, RefusesDamagedArchivesAndLeavesNothing)
          packed(u"controls"_s, goodBackup, u"SHOP\x1b[2J\r\n.gbk"_s),
          {u"不能用作文件名：SHOP\\u001b[2J\\r\\n.gbk"_s},
          true},
+        // Shown, it reads "SHOPkbg.FDB": the override reverses what follows.
+        {"a right-to-left override in the entry's name",
+         packed(u"bidi"_s, goodBackup, u"SHOP\u202EBDF.gbk"_s),
+         {u"不能用作文件名：SHOP\\u202eBDF.gbk"_s},
+         true},
+        {"an isolate and a zero-width space in the entry's name",
+         packed(u"invisible"_s, goodBackup, u"SH\u2067OP\u200B.gbk"_s),
+         {u"不能用作文件名：SH\\u2067OP\\u200b.gbk"_s},
+         true},
         {"a name too long for a file",
          sevenZip(u"long.7z"_s, {u"-si"_s + QString(300, u'L') + u".gbk"_s}, goodBackup),
          {u"文件名太长"_s},
@@ -169,7 +178,10 @@ TEST(RestoreFaults, RefusesDamagedArchivesAndLeavesNothing)
             return run.err.contains(reason);
         })) << run.err.toStdString();
         EXPECT_FALSE(QFileInfo::exists(folder)) << filesIn(folder).join(u' ').toStdString();
-        EXPECT_FALSE(run.err.contains(QChar(0x1b)));
+        // Named, the entry is escaped: nothing in it acts on the terminal.
+        for (const char16_t code : {u'\x1b', u'\u202E', u'\u2067', u'\u200B'}) {
+            EXPECT_FALSE(run.err.contains(QChar(code))) << QString::number(code, 16).toStdString();
+        }
         if (c.toldUpFront) {
             EXPECT_FALSE(run.err.contains(u"正在解压"_s)) << run.err.toStdString();
         }
