@@ -200,10 +200,13 @@ void ArchiveRestore::extract(T7zInArchive &reader, const QString &file, Outcome 
 void ArchiveRestore::restoreBackup(const QString &backup, const QString &restored)
 {
     m_report(u"正在用 gbak 恢复数据库"_s);
-    const ToolOutcome run = RunTool(m_tools.gbak, {u"-c"_s, backup, restored}, m_tools.environment, m_tools.stop);
+    const ToolOutcome run = RunTool(m_tools.gbak, {u"-c"_s, backup, restored}, m_tools.environment,
+                                    m_tools.gbakDeadline.forSize(QFileInfo(backup).size()), m_tools.stop);
     throwIfStopped();
     if (run.succeeded)
         return;
+    if (run.overdue)
+        throw Exception(FirebirdFailure::reason(run, m_tools.gbak));
     if (run.started && FirebirdFailure::of(run) == FirebirdFailure::Cause::DiskFull)
         throw Exception(u"磁盘空间不足，gbak 未能写完恢复的数据库：\n"_s + lastLines(run.output));
     throw Exception(u"gbak 恢复失败：\n"_s + lastLines(run.output));
@@ -212,8 +215,11 @@ void ArchiveRestore::restoreBackup(const QString &backup, const QString &restore
 void ArchiveRestore::validate(const QString &database)
 {
     m_report(u"正在用 gfix 检验数据库"_s);
-    const ToolOutcome run = RunTool(m_tools.gfix, {u"-v"_s, u"-full"_s, database}, m_tools.environment, m_tools.stop);
+    const ToolOutcome run = RunTool(m_tools.gfix, {u"-v"_s, u"-full"_s, database}, m_tools.environment,
+                                    m_tools.gfixDeadline.forSize(QFileInfo(database).size()), m_tools.stop);
     throwIfStopped();
+    if (run.overdue)
+        throw Exception(FirebirdFailure::reason(run, m_tools.gfix));
     if (!run.succeeded || FirebirdTools::validationFoundErrors(run.output))
         throw Exception(u"gfix 检验发现错误：\n"_s + lastLines(run.output));
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "settings/ToolDeadline.h"
+
 #include <QProcessEnvironment>
 #include <QString>
 
@@ -13,9 +15,10 @@ class T7zInArchive;
 // entry decoded through the 7-Zip library (the stored CRC checked); a gbak
 // backup (an archive named ….gbk.7z, or an entry named ….gbk) restored
 // with gbak -c into <name>.FDB, a plain copy taken as it is; the database
-// then validated with gfix -v -full. What can be told from the archive's
-// list and the target folder (an encrypted or unusable entry, a name taken
-// or too long, too little room) is refused before anything is written.
+// then validated with gfix -v -full, either tool ended at its deadline.
+// What can be told from the archive's list and the target folder (an
+// encrypted or unusable entry, a name taken or too long, too little room)
+// is refused before anything is written.
 // Everything is made under scratch names in the target folder (see
 // RestoreScratch) and takes its final name only when all went well, never
 // over an existing name and never through a link, readable by its owner
@@ -34,6 +37,10 @@ public:
         QProcessEnvironment environment;
         // Ends the restore early when requested; may be null.
         const StopRequest *stop = nullptr;
+        // How long gbak -c may take, by the backup's size, and gfix, by
+        // the restored database's.
+        ToolDeadline gbakDeadline = ToolDeadlines::Restore;
+        ToolDeadline gfixDeadline = ToolDeadlines::Gfix;
     };
     struct Outcome
     {

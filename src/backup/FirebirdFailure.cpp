@@ -5,6 +5,7 @@
 #include <QFileInfo>
 
 #include <array>
+#include <chrono>
 #include <utility>
 
 using namespace Qt::StringLiterals;
@@ -72,12 +73,26 @@ QString failureLine(const QString &output)
     return lines.isEmpty() ? QString() : lines.last().trimmed();
 }
 
+// "45 秒", "10 分钟", "12 分 30 秒".
+QString durationText(std::chrono::milliseconds duration)
+{
+    const auto seconds = std::chrono::ceil<std::chrono::seconds>(duration).count();
+    if (seconds < 60)
+        return u"%1 秒"_s.arg(seconds);
+    if (seconds % 60 == 0)
+        return u"%1 分钟"_s.arg(seconds / 60);
+    return u"%1 分 %2 秒"_s.arg(seconds / 60).arg(seconds % 60);
+}
+
 } // namespace
 
 FirebirdFailure::Cause FirebirdFailure::of(const ToolOutcome &outcome)
 {
     if (!outcome.started)
         return Cause::NotStarted;
+    // What an ended tool printed is cut off, and says nothing of why.
+    if (outcome.overdue)
+        return Cause::Overdue;
     for (const auto &[text, cause] : Messages) {
         if (outcome.output.contains(text, Qt::CaseInsensitive))
             return cause;
@@ -104,6 +119,8 @@ QString FirebirdFailure::reason(const ToolOutcome &outcome, const QString &tool)
             return missing;
         return u"无法运行 "_s + QFileInfo(tool).fileName() + u"（"_s + outcome.output + u"）"_s;
     }
+    case Cause::Overdue:
+        return QFileInfo(tool).fileName() + u" 在 "_s + durationText(outcome.deadline) + u"内没有结束，已被终止"_s;
     case Cause::Other:
         break;
     }

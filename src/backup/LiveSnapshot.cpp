@@ -248,7 +248,7 @@ void LiveSnapshot::fixUp(const QString &copy) const
 
 ToolOutcome LiveSnapshot::nbackup(const QStringList &arguments) const
 {
-    return RunTool(m_tools.nbackup, arguments, m_tools.environment);
+    return RunTool(m_tools.nbackup, arguments, m_tools.environment, m_tools.lockDeadline);
 }
 
 QString LiveSnapshot::connection() const

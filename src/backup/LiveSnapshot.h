@@ -1,5 +1,7 @@
 #pragma once
 
+#include "settings/ToolDeadline.h"
+
 #include "backup/BackupLockRecord.h"
 #include "backup/CommonUnt.h"
 
@@ -7,6 +9,7 @@
 #include <QProcessEnvironment>
 #include <QString>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 
@@ -35,6 +38,9 @@ public:
         QString server;
         // The tools' environment, with the database account.
         QProcessEnvironment environment;
+        // How long one nbackup run may take before it is ended: the job's
+        // is from [Firebird] NbackupDeadline and the database's size.
+        std::chrono::milliseconds lockDeadline = ToolDeadlines::Nbackup.floor;
     };
     enum class Way { OwnLock, ForeignLock, UnchangedFile };
     struct Copy

@@ -77,7 +77,9 @@ bool UploadJob::BackUpDataBase(Values &values)
 bool UploadJob::Validate(const QProcessEnvironment &tools, Values &values)
 {
     const UploadState &state = m_seams.state;
-    const ToolOutcome run = RunTool(state.Gfix, {u"-v"_s, u"-full"_s, state.FBackUpDBPath}, tools);
+    const ToolOutcome run
+        = RunTool(state.Gfix, {u"-v"_s, u"-full"_s, state.FBackUpDBPath}, tools,
+                  TAppInfo(m_seams.programFile).GfixDeadline().forSize(FileSizeOf(state.FBackUpDBPath)));
     values.ToolMessage = run.output;
     if (run.succeeded && !FirebirdTools::validationFoundErrors(run.output))
         return true;
@@ -99,7 +101,8 @@ void UploadJob::BackUpCopy(const QProcessEnvironment &tools, Values &values)
     folder.checkTarget(BackupFile(), state.FBackUpDBPath);
     WorkFolder::reserve(BackupFile());
     const ToolOutcome run
-        = RunTool(state.Gbak, {u"-backup"_s, u"-v"_s, u"-t"_s, u"-ignore"_s, state.FBackUpDBPath, BackupFile()}, tools);
+        = RunTool(state.Gbak, {u"-backup"_s, u"-v"_s, u"-t"_s, u"-ignore"_s, state.FBackUpDBPath, BackupFile()}, tools,
+                  TAppInfo(m_seams.programFile).GbakDeadline().forSize(FileSizeOf(state.FBackUpDBPath)));
     values.ToolMessage = run.output;
     if (run.succeeded) {
         values.Remark = u"数据已备份"_s;
@@ -134,7 +137,10 @@ QProcessEnvironment UploadJob::toolEnvironment() const
 LiveSnapshot UploadJob::liveSnapshot(const WorkFolder &folder, const QProcessEnvironment &tools) const
 {
     const UploadState &state = m_seams.state;
-    return LiveSnapshot(folder, m_seams.programState.LocalDataBaseFile,
-                        {state.Nbackup, TAppInfo(m_seams.programFile).FirebirdServer(), tools},
-                        state.BackDir + LockRecordName);
+    const TAppInfo settings(m_seams.programFile);
+    const QString &database = m_seams.programState.LocalDataBaseFile;
+    return LiveSnapshot(
+        folder, database,
+        {state.Nbackup, settings.FirebirdServer(), tools, settings.NbackupDeadline().forSize(FileSizeOf(database))},
+        state.BackDir + LockRecordName);
 }

@@ -22,6 +22,16 @@ bool isOne(const IniFile &ini, const QString &section, const QString &key)
     return ini.readInteger(section, key, 0) == 1;
 }
 
+// [Firebird] <tool>Deadline and <tool>DeadlinePerGB, in milliseconds.
+ToolDeadline toolDeadline(const QString &clientFile, const QString &tool, const ToolDeadline &builtIn)
+{
+    const IniFile ini(clientFile);
+    const QString key = tool + u"Deadline"_s;
+    return {std::chrono::milliseconds(ini.readInteger(u"Firebird"_s, key, static_cast<int>(builtIn.floor.count()))),
+            std::chrono::milliseconds(
+                ini.readInteger(u"Firebird"_s, key + u"PerGB"_s, static_cast<int>(builtIn.perGigabyte.count())))};
+}
+
 } // namespace
 
 TAppInfo::TAppInfo(const QString &programFile)
@@ -270,6 +280,26 @@ QString TAppInfo::FirebirdInstance() const
 QString TAppInfo::FirebirdServer() const
 {
     return IniFile(ClientFile()).readString(u"Firebird"_s, u"Server"_s, u"localhost"_s);
+}
+
+ToolDeadline TAppInfo::NbackupDeadline() const
+{
+    return toolDeadline(ClientFile(), u"Nbackup"_s, ToolDeadlines::Nbackup);
+}
+
+ToolDeadline TAppInfo::GfixDeadline() const
+{
+    return toolDeadline(ClientFile(), u"Gfix"_s, ToolDeadlines::Gfix);
+}
+
+ToolDeadline TAppInfo::GbakDeadline() const
+{
+    return toolDeadline(ClientFile(), u"Gbak"_s, ToolDeadlines::Gbak);
+}
+
+ToolDeadline TAppInfo::RestoreDeadline() const
+{
+    return toolDeadline(ClientFile(), u"Restore"_s, ToolDeadlines::Restore);
 }
 
 QString TAppInfo::DownloadBase() const

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "settings/ToolDeadline.h"
+
 #include <QCoreApplication>
 #include <QString>
 
@@ -92,6 +94,13 @@ public:
     // The Firebird server that holds the host database, as its tools name
     // it ("localhost", "localhost/3051"); empty when none is to be asked.
     QString FirebirdServer() const;
+    // How long each Firebird tool may run before it is ended: nbackup's
+    // lock, its release and the copy's fix-up; gfix -v -full; gbak -b of
+    // the upload; gbak -c of a restore (per GB of the backup).
+    ToolDeadline NbackupDeadline() const;
+    ToolDeadline GfixDeadline() const;
+    ToolDeadline GbakDeadline() const;
+    ToolDeadline RestoreDeadline() const;
     // Where the vendor's files are downloaded from ("/down/…" is appended),
     // and the SHA-256 and size a downloaded 7-Zip library must have to be used.
     QString DownloadBase() const;

@@ -39,6 +39,8 @@ ArchiveRestore::Tools toolsOf(const QString &programFile)
     }
     const TQivAppInfo hostSettings(programFile);
     tools.environment = FirebirdTools::withAccount(hostSettings.DBUserName(), hostSettings.DBPassword());
+    tools.gbakDeadline = settings.RestoreDeadline();
+    tools.gfixDeadline = settings.GfixDeadline();
     return tools;
 }
 

@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -80,6 +82,8 @@ struct Failure
     QString output;
     Cause cause;
     QString reason;
+    // Ended at its deadline, after printing `output`.
+    std::chrono::milliseconds deadline = NoToolDeadline;
 };
 
 void PrintTo(const Failure &c, std::ostream *out)
@@ -94,7 +98,8 @@ class FirebirdFailures : public ::testing::TestWithParam<Failure>
 TEST_P(FirebirdFailures, TellTheirCause)
 {
     const Failure &c = GetParam();
-    const ToolOutcome outcome{c.started, false, c.output};
+    const bool overdue = c.deadline != NoToolDeadline;
+    const ToolOutcome outcome{c.started, false, c.output, overdue, overdue ? c.deadline : std::chrono::milliseconds(0)};
     EXPECT_EQ(FirebirdFailure::of(outcome), c.cause);
     EXPECT_EQ(FirebirdFailure::reason(outcome, u"/usr/bin/gbak"_s), c.reason);
 }
@@ -146,8 +151,15 @@ INSTANTIATE_TEST_SUITE_P(
         Failure{"database_in_use", true,
                 u"I/O error during \"lock\" operation for file \"/d/s.fdb\"\r\n-Database already opened with engine "
                 u"instance, incompatible with current\r\n"_s,
-                Cause::Other,
-                u"gbak 出错：-Database already opened with engine instance, incompatible with current"_s}),
+                Cause::Other, u"gbak 出错：-Database already opened with engine instance, incompatible with current"_s},
+        // Whatever an ended tool printed so far, it tells nothing of why.
+        Failure{"overdue_after_a_refusal", true, u"gbak: ERROR:Your user name and password are not defined.\r\n"_s,
+                Cause::Overdue, u"gbak 在 45 秒内没有结束，已被终止"_s, std::chrono::seconds(45)},
+        Failure{"overdue_during_a_damage_report", true,
+                u"Summary of validation errors\r\n\r\n\tNumber of record level errors\t: 96\r\n"_s, Cause::Overdue,
+                u"gbak 在 10 分钟内没有结束，已被终止"_s, std::chrono::minutes(10)},
+        Failure{"overdue_silent", true, QString(), Cause::Overdue, u"gbak 在 12 分 30 秒内没有结束，已被终止"_s,
+                std::chrono::seconds(750)}),
     [](const auto &test) { return std::string(test.param.name); });
 
 // gfix exits with 0 on a damaged database: its summary counts errors and

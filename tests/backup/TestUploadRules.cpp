@@ -1,3 +1,5 @@
+#include "common/StopRequest.h"
+
 #include "settings/ProgramState.h"
 
 #include "service/TConnectionModule.h"
@@ -12,11 +14,18 @@
 #include "support/RecordingJobView.h"
 #include "support/RecordingMessageBox.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -151,6 +160,113 @@ TEST(RunCommand, CountsAToolThatCannotStartAsFailed)
     QString output;
     EXPECT_FALSE(RunCommand(u"/nonexistent/bin/gfix"_s, {u"-v"_s}, output));
     EXPECT_FALSE(output.isEmpty());
+}
+
+// Whether a process other than a zombie names `path` on its command line.
+bool aProcessNames(const QString &path)
+{
+    const QByteArray needle = QFile::encodeName(path);
+    for (const QString &pid : QDir(u"/proc"_s).entryList(QDir::Dirs)) {
+        QFile commandLine(u"/proc/"_s + pid + u"/cmdline"_s);
+        if (commandLine.open(QIODevice::ReadOnly) && commandLine.readAll().contains(needle))
+            return true;
+    }
+    return false;
+}
+
+// A signal is delivered, not acted on at once: waits until no process
+// names `path`, for ten seconds at most.
+bool noProcessNamesWithin(const QString &path)
+{
+    const QDeadlineTimer deadline(10'000);
+    while (aProcessNames(path)) {
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(20);
+    }
+    return true;
+}
+
+// Gone, or a zombie whose parent, now init, has yet to reap it; for ten
+// seconds at most.
+bool goneWithin(const QString &pid)
+{
+    const QDeadlineTimer deadline(10'000);
+    for (;;) {
+        QFile status(u"/proc/"_s + pid + u"/stat"_s);
+        if (!status.open(QIODevice::ReadOnly) || status.readAll().contains(") Z "))
+            return true;
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(20);
+    }
+}
+
+// A tool that never ends by itself: it starts a child that waits until
+// this test's process ends (tail --pid; away from the tool's output,
+// whose closing would end it), writes the child's pid to <tool>.child,
+// and waits for it. Both name the tool's path.
+QString hangingTool(const QTemporaryDir &dir)
+{
+    const QString path = dir.filePath(u"hanging-tool"_s);
+    QFile script(path);
+    script.open(QIODevice::WriteOnly);
+    script.write(u"#!/bin/sh\ntail --pid=%1 -f \"$0\" >/dev/null &\n"
+                 u"echo $! > \"$0.child.new\" && mv \"$0.child.new\" \"$0.child\"\nwait\n"_s
+                     .arg(QCoreApplication::applicationPid())
+                     .toUtf8());
+    script.close();
+    script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return path;
+}
+
+// A tool that hangs is ended at its deadline, with whatever it started;
+// a tool that ends in time is not overdue.
+TEST(RunTool, EndsAToolPastItsDeadlineWithAllItStarted)
+{
+    const QTemporaryDir dir;
+    const QString tool = hangingTool(dir);
+    const ToolOutcome hung = RunTool(tool, {}, QProcessEnvironment::systemEnvironment(), 1s);
+    EXPECT_TRUE(hung.started);
+    EXPECT_FALSE(hung.succeeded);
+    EXPECT_TRUE(hung.overdue);
+    EXPECT_EQ(hung.deadline, 1s);
+    EXPECT_TRUE(noProcessNamesWithin(tool)) << "the tool or its child outlived the deadline";
+
+    const ToolOutcome quick
+        = RunTool(u"sh"_s, {u"-c"_s, u"echo done"_s}, QProcessEnvironment::systemEnvironment(), 60s);
+    EXPECT_TRUE(quick.succeeded);
+    EXPECT_FALSE(quick.overdue);
+    EXPECT_EQ(quick.output, u"done\r\n"_s);
+}
+
+// Stopped once its child runs (the child's pid told): the tool and the
+// child are ended both.
+TEST(RunTool, EndsWhatAToolStartedWhenStopped)
+{
+    const QTemporaryDir dir;
+    const QString tool = hangingTool(dir);
+    const QString childFile = tool + u".child"_s;
+    StopRequest stop;
+    QTimer poll;
+    const QDeadlineTimer patience(60'000);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (QFileInfo::exists(childFile) || patience.hasExpired()) {
+            poll.stop();
+            stop.request();
+        }
+    });
+    poll.start(20);
+    const ToolOutcome stopped = RunTool(tool, {}, QProcessEnvironment::systemEnvironment(), NoToolDeadline, &stop);
+    EXPECT_TRUE(stopped.started);
+    EXPECT_FALSE(stopped.succeeded);
+    EXPECT_FALSE(stopped.overdue);
+    QFile child(childFile);
+    ASSERT_TRUE(child.open(QIODevice::ReadOnly)) << "the tool never told its child";
+    const QString childPid = QString::fromLatin1(child.readAll().trimmed());
+    ASSERT_FALSE(childPid.isEmpty());
+    EXPECT_TRUE(goneWithin(childPid)) << "child " << childPid.toStdString() << " outlived the tool";
+    EXPECT_TRUE(noProcessNamesWithin(tool));
 }
 
 } // namespace

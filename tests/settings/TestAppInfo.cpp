@@ -155,6 +155,51 @@ TEST(AppInfo, LetsAFailedWriteReachTheCaller)
     EXPECT_EQ(TAppInfo(dir.programFile()).LoginName(), u"a"_s);
 }
 
+// Each tool its own pair of keys; a key left out keeps its built-in value.
+TEST(AppInfo, ReadsTheToolDeadlines)
+{
+    using namespace std::chrono_literals;
+    const HostDirectory dir;
+    const TAppInfo info(dir.programFile());
+    const auto same = [](const ToolDeadline &a, const ToolDeadline &b) {
+        return a.floor == b.floor && a.perGigabyte == b.perGigabyte;
+    };
+    EXPECT_TRUE(same(info.NbackupDeadline(), ToolDeadline{2min, 1min}));
+    EXPECT_TRUE(same(info.GfixDeadline(), ToolDeadline{10min, 10min}));
+    EXPECT_TRUE(same(info.GbakDeadline(), ToolDeadline{10min, 10min}));
+    EXPECT_TRUE(same(info.RestoreDeadline(), ToolDeadline{10min, 30min}));
+
+    dir.writeUtf8(u"zlkw.ini"_s,
+                  u"[Firebird]\nNbackupDeadline=5000\nNbackupDeadlinePerGB=0\nGfixDeadline=1000\n"
+                  u"GbakDeadlinePerGB=2000\nRestoreDeadline=3000\nRestoreDeadlinePerGB=4000\n"_s);
+    EXPECT_TRUE(same(info.NbackupDeadline(), ToolDeadline{5s, 0ms}));
+    EXPECT_TRUE(same(info.GfixDeadline(), ToolDeadline{1s, 10min}));
+    EXPECT_TRUE(same(info.GbakDeadline(), ToolDeadline{10min, 2s}));
+    EXPECT_TRUE(same(info.RestoreDeadline(), ToolDeadline{3s, 4s}));
+}
+
+// The floor plus the time per GB (2^30 bytes) of the database, rounded
+// up to whole seconds, never below one second.
+TEST(ToolDeadline, GrowsWithTheDatabase)
+{
+    using namespace std::chrono_literals;
+    constexpr qint64 Gigabyte = 1024LL * 1024 * 1024;
+    const struct
+    {
+        ToolDeadline deadline;
+        qint64 bytes;
+        std::chrono::milliseconds expected;
+    } cases[] = {
+        {{10min, 10min}, 0, 10min}, {{10min, 10min}, Gigabyte, 20min},    {{10min, 10min}, 3 * Gigabyte / 2, 25min},
+        {{10min, 10min}, 1, 601s},  {{2min, 1min}, 40 * Gigabyte, 42min}, {{1500ms, 0ms}, Gigabyte, 2s},
+        {{0ms, 0ms}, Gigabyte, 1s}, {{-5s, -1min}, Gigabyte, 1s},         {{10min, 10min}, -1, 10min},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(c.deadline.forSize(c.bytes), c.expected)
+            << c.deadline.floor.count() << " ms + " << c.deadline.perGigabyte.count() << " ms/GB, " << c.bytes;
+    }
+}
+
 TEST(AppInfo, GivesTheProgramVersion)
 {
     const HostDirectory dir;
