@@ -2,6 +2,7 @@
 // and code pages.
 #include "common/AnsiCodePage.h"
 #include "common/Exception.h"
+#include "common/StopRequest.h"
 #include "platform/AutoStartEntry.h"
 #include "platform/FileLock.h"
 #include "platform/ProgramFileSwap.h"
@@ -10,16 +11,19 @@
 
 #include "settings/LocalDataBaseCheck.h"
 
+#include "backup/CommonUnt.h"
 #include "backup/FirebirdTools.h"
 #include "backup/WorkFolder.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -33,6 +37,7 @@
 #include <tlhelp32.h>
 
 using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -509,6 +514,48 @@ TEST_F(WineFirebird, TakesARegisteredInstanceWithoutTools)
               u"找不到 Firebird 的工具 gfix.exe（查找过："_s + serverOnly + u"gfix.exe、"_s + serverOnly
                   + u"bin\\gfix.exe），Firebird 可能安装时未带命令行工具"_s);
     EXPECT_EQ(FirebirdTools::missing(FirebirdTools::gbak(instance(u"with tools"_s, QString()))), QString());
+}
+
+// A tool that hangs is ended at its deadline.
+TEST(WinePlatform, EndsAToolPastItsDeadline)
+{
+    const ToolOutcome run = RunTool(QCoreApplication::applicationDirPath() + u"/zlkw-wine-helper.exe"_s, {u"run"_s},
+                                    QProcessEnvironment::systemEnvironment(), 1s);
+    EXPECT_TRUE(run.started);
+    EXPECT_FALSE(run.succeeded);
+    EXPECT_TRUE(run.overdue);
+}
+
+// A tool ended (here by a stop request, once its child runs) takes the
+// processes it started with it: Windows does not, ToolLifetime walks the
+// tree of parents.
+TEST(WinePlatform, EndsWhatAToolStartedWithIt)
+{
+    const QTemporaryDir dir;
+    const QString childFile = dir.filePath(u"child"_s);
+    StopRequest stop;
+    QTimer poll;
+    const QDeadlineTimer patience(60'000);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (QFileInfo::exists(childFile) || patience.hasExpired()) {
+            poll.stop();
+            stop.request();
+        }
+    });
+    poll.start(20);
+    const ToolOutcome run = RunTool(QCoreApplication::applicationDirPath() + u"/zlkw-wine-helper.exe"_s,
+                                    {u"run-with-child"_s, QDir::toNativeSeparators(childFile)},
+                                    QProcessEnvironment::systemEnvironment(), NoToolDeadline, &stop);
+    EXPECT_FALSE(run.succeeded);
+    QFile file(childFile);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << "the tool never started its child";
+    const auto child = static_cast<DWORD>(file.readAll().trimmed().toULong());
+    ASSERT_NE(child, 0u);
+    const HANDLE process = ::OpenProcess(SYNCHRONIZE, FALSE, child);
+    if (process != nullptr) {
+        EXPECT_EQ(::WaitForSingleObject(process, 10'000), WAIT_OBJECT_0) << "the child outlived the tool";
+        ::CloseHandle(process);
+    }
 }
 
 } // namespace

@@ -3,6 +3,10 @@
 // the test ends it (or a minute passes).
 //
 //   zlkw-wine-helper hold-mutex NAME | hold-sealed-mutex NAME | hold-lock FILE | run
+//                    | run-with-child FILE
+//
+// run-with-child starts a second helper that runs, writes its process id
+// to FILE once it runs, and keeps running itself.
 //
 // A sealed mutex grants nobody access, as the mutex of an elevated
 // instance or another user's is to an ordinary program.
@@ -46,6 +50,29 @@ bool holdSealedMutex(const char *name)
     return mutex != nullptr && ::GetLastError() != ERROR_ALREADY_EXISTS;
 }
 
+// Written under another name first, so that FILE is there only whole.
+bool runChild(const char *file)
+{
+    std::wstring program(MAX_PATH, L'\0');
+    program.resize(::GetModuleFileNameW(nullptr, program.data(), static_cast<DWORD>(program.size())));
+    std::wstring commandLine = L"\"" + program + L"\" run";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION child{};
+    if (!::CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                          &child))
+        return false;
+    ::CloseHandle(child.hThread);
+    ::CloseHandle(child.hProcess);
+    const std::string partial = std::string(file) + ".new";
+    std::FILE *out = std::fopen(partial.c_str(), "w");
+    if (out == nullptr)
+        return false;
+    std::fprintf(out, "%lu\n", child.dwProcessId);
+    std::fclose(out);
+    return ::MoveFileExA(partial.c_str(), file, MOVEFILE_REPLACE_EXISTING) != 0;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -72,6 +99,13 @@ int main(int argc, char *argv[])
         waitForTheEnd();
         return 0;
     }
-    std::fputs("usage: zlkw-wine-helper hold-mutex NAME | hold-sealed-mutex NAME | hold-lock FILE | run\n", stderr);
+    if (argc == 3 && std::strcmp(argv[1], "run-with-child") == 0) {
+        say(runChild(argv[2]) ? "running" : "refused");
+        waitForTheEnd();
+        return 0;
+    }
+    std::fputs("usage: zlkw-wine-helper hold-mutex NAME | hold-sealed-mutex NAME | hold-lock FILE | run | "
+               "run-with-child FILE\n",
+               stderr);
     return 2;
 }
