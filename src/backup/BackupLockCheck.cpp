@@ -45,9 +45,11 @@ QStringList BackupLockCheck::check(ProgramState &told, bool alarmAlways)
         return {};
     const TQivAppInfo hostSettings(m_place.programFile);
     const WorkFolder folder(m_place.backDir, m_place.database);
+    const TAppInfo settings(m_place.programFile);
     LiveSnapshot snapshot(folder, m_place.database,
-                          {m_place.nbackup, TAppInfo(m_place.programFile).FirebirdServer(),
-                           FirebirdTools::withAccount(hostSettings.DBUserName(), hostSettings.DBPassword())},
+                          {m_place.nbackup, settings.FirebirdServer(),
+                           FirebirdTools::withAccount(hostSettings.DBUserName(), hostSettings.DBPassword()),
+                           settings.NbackupDeadline().forSize(QFileInfo(m_place.database).size())},
                           m_place.backDir + UploadJob::LockRecordName);
     const LiveSnapshot::Release release = snapshot.releaseRecorded();
     const QDateTime now = QDateTime::currentDateTimeUtc();

@@ -33,6 +33,8 @@ struct FileStamp
     bool operator==(const FileStamp &) const = default;
 };
 
+constexpr int GrantSlackSeconds = 60;
+
 // The room check's stop, told apart from a failed copy.
 class RoomRanShort final : public Exception
 {
@@ -72,8 +74,15 @@ LiveSnapshot::Copy LiveSnapshot::take(const QString &target)
             Way::ForeignLock, *modified, u"数据库快照：数据库已有其他程序加的备份锁，在该锁下拷贝，锁保持不动"_s, {}};
     }
     QString whyNot;
-    if (!lock(whyNot))
-        return copyUnchanged(target, whyNot);
+    QString lockStays;
+    if (!lock(whyNot, lockStays)) {
+        if (lockStays.isEmpty())
+            return copyUnchanged(target, whyNot);
+        // Said in the refusal of a file that keeps changing, too.
+        Copy copy = copyUnchanged(target, whyNot + u"\r"_s + lockStays);
+        copy.alarm = lockStays;
+        return copy;
+    }
     const LockRoom room(m_database, DatabaseHeader::deltaFileOf(m_database));
     std::optional<QDateTime> modified;
     QString alarm;
@@ -147,7 +156,7 @@ QString LiveSnapshot::longForeignLock(const QDateTime &now) const
 // The record goes first, on the disk, and names the lock once it is
 // granted: a job killed while nbackup takes the lock leaves it behind, and
 // the lock is released by the next job all the same. No record, no lock.
-bool LiveSnapshot::lock(QString &whyNot)
+bool LiveSnapshot::lock(QString &whyNot, QString &alarm)
 {
     if (m_tools.nbackup.isEmpty()) {
         whyNot = u"这台电脑的 Firebird 没有 nbackup"_s;
@@ -165,8 +174,12 @@ bool LiveSnapshot::lock(QString &whyNot)
     m_record.write(recorded);
     const ToolOutcome outcome = nbackup({u"-L"_s, connection()});
     if (!outcome.succeeded) {
-        m_record.remove();
         whyNot = FirebirdFailure::reason(outcome, m_tools.nbackup);
+        // An nbackup ended past its deadline may have left the lock granted.
+        if (isOurs(recorded))
+            alarm = unlock();
+        else
+            m_record.remove();
         return false;
     }
     recorded.id = DatabaseHeader::backupIdOf(m_database);
@@ -174,8 +187,8 @@ bool LiveSnapshot::lock(QString &whyNot)
         m_record.write(recorded);
     } catch (const Exception &error) {
         // The first record still proves the lock ours until it is released.
-        const QString alarm = unlock();
-        whyNot = error.message() + (alarm.isEmpty() ? u"，已解除备份锁"_s : u"\r"_s + alarm);
+        whyNot = error.message();
+        alarm = unlock();
         return false;
     }
     return true;
@@ -194,7 +207,8 @@ QString LiveSnapshot::unlock()
 // The lock this program asked for: the server's identifier for it as the
 // record has it, or, when the job was killed before it could note that, a
 // lock begun since it was asked for whose delta the server made in the
-// time nbackup had to grant it (while a lock holds no other can begin).
+// time nbackup had to grant it (while a lock holds no other can begin),
+// give or take a minute of clocks and of deadlines since changed.
 bool LiveSnapshot::isOurs(const BackupLockRecord::Lock &recorded) const
 {
     if (DatabaseHeader::backupLockOf(recorded.file) != BackupLock::Held)
@@ -205,7 +219,10 @@ bool LiveSnapshot::isOurs(const BackupLockRecord::Lock &recorded) const
     if (!recorded.asked.isValid() || id.isEmpty() || id == recorded.before)
         return false;
     const QDateTime born = QFileInfo(DatabaseHeader::deltaFileOf(recorded.file)).birthTime();
-    return born.isValid() && born >= recorded.asked.addSecs(-1) && born <= recorded.asked.addSecs(LockGrantSeconds);
+    const qint64 grantSeconds
+        = std::chrono::duration_cast<std::chrono::seconds>(m_tools.lockDeadline).count() + GrantSlackSeconds;
+    return born.isValid() && born >= recorded.asked.addSecs(-GrantSlackSeconds)
+        && born <= recorded.asked.addSecs(grantSeconds);
 }
 
 std::optional<QDateTime> LiveSnapshot::copyWhileStill(const QString &target,

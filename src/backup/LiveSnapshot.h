@@ -77,13 +77,11 @@ public:
     // Copies tried without a lock before the database counts as changing.
     static constexpr int UnlockedAttempts = 3;
     static constexpr int ForeignLockHours = 2;
-    // How long after it was asked for the server may have granted a lock:
-    // nbackup -L's own time limit.
-    static constexpr int LockGrantSeconds = 600;
 
 private:
-    // The lock on the database, or why it could not be had.
-    bool lock(QString &whyNot);
+    // The lock on the database, or why it could not be had (and the alarm
+    // when a lock the server granted all the same stays).
+    bool lock(QString &whyNot, QString &alarm);
     // The alarm for the owner when the lock stays (its record stays too).
     QString unlock();
     bool isOurs(const BackupLockRecord::Lock &recorded) const;
