@@ -35,22 +35,24 @@ const QString AllowedText = u"2 秒"_s;
 
 // A Firebird installation, as zlkw-tool finds it (bin/gfix, bin/gbak,
 // bin/nbackup), whose tools are the real ones but for one run: the one of
-// `tool` whose first argument is `argument`. That run writes its pid to
+// `tool` whose first argument is `argument`. That run (after doing its
+// work with the real tool, when it hangs only then) writes its pid to
 // bin/<tool>.pid, starts a child that waits until this test's process
 // ends (tail --pid, away from the tool's output), and waits for it: it
 // returns only when the test has gone. Both processes name the script.
 class HungFirebird
 {
 public:
-    HungFirebird(const QString &tool, const QString &argument)
+    HungFirebird(const QString &tool, const QString &argument, bool afterItsWork = false)
         : m_hung(tool)
     {
         QDir().mkpath(m_dir.filePath(u"bin"_s));
         for (const QString &name : {u"gfix"_s, u"gbak"_s, u"nbackup"_s}) {
             QByteArray text = "#!/bin/sh\n";
             if (name == tool)
-                text += "if [ \"$1\" = " + argument.toUtf8() + " ]; then\n  echo $$ > \"$0.pid\"\n  tail --pid="
-                    + QByteArray::number(QCoreApplication::applicationPid())
+                text += "if [ \"$1\" = " + argument.toUtf8() + " ]; then\n"
+                    + (afterItsWork ? "  /usr/bin/" + name.toUtf8() + " \"$@\"\n" : QByteArray())
+                    + "  echo $$ > \"$0.pid\"\n  tail --pid=" + QByteArray::number(QCoreApplication::applicationPid())
                     + " -f \"$0\" >/dev/null &\n  wait\n  exit 1\nfi\n";
             text += "exec /usr/bin/" + name.toUtf8() + " \"$@\"\n";
             QFile script(m_dir.filePath(u"bin/"_s + name));
@@ -136,6 +138,8 @@ struct HungUpload
     // The lock nbackup was to release stays, and its record in BackUp/
     // with it, for the next job to release.
     bool lockStays;
+    // The run hangs after it did its work.
+    bool afterItsWork = false;
 };
 
 void PrintTo(const HungUpload &c, std::ostream *out)
@@ -176,7 +180,7 @@ protected:
 TEST_P(HungTools, AreEndedAtTheirDeadline)
 {
     const HungUpload &c = GetParam();
-    const HungFirebird firebird(c.tool, c.argument);
+    const HungFirebird firebird(c.tool, c.argument, c.afterItsWork);
     configure(c.checkDataBase, &firebird, c.key);
     const ToolRun job = host.upload();
     const QString said = job.out + job.err;
@@ -214,6 +218,11 @@ INSTANTIATE_TEST_SUITE_P(
                       HungUpload{"nbackup_lock", u"nbackup"_s, u"-L"_s, u"Nbackup"_s, false,
                                  u"未能加备份锁（nbackup 在 2 秒内没有结束，已被终止）"_s, QString(), u" SHOP.FDB.7z"_s,
                                  false},
+                      // The server granted the lock before nbackup hung: the
+                      // job releases it at once, and copies the file at rest.
+                      HungUpload{"nbackup_lock_granted", u"nbackup"_s, u"-L"_s, u"Nbackup"_s, false,
+                                 u"未能加备份锁（nbackup 在 2 秒内没有结束，已被终止）"_s, QString(), u" SHOP.FDB.7z"_s,
+                                 false, true},
                       // The copy was taken under the lock, and is uploaded.
                       HungUpload{"nbackup_release", u"nbackup"_s, u"-N"_s, u"Nbackup"_s, false,
                                  u"数据库的备份锁未能解除（nbackup 在 2 秒内没有结束，已被终止）！"_s, QString(),
