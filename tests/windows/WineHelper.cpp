@@ -3,6 +3,11 @@
 // the test ends it (or a minute passes).
 //
 //   zlkw-wine-helper hold-mutex NAME | hold-sealed-mutex NAME | hold-lock FILE | run
+//   zlkw-wine-helper --report-start FILE
+//
+// The last, as a new version handed over to: it reports that it is up, as
+// the client does, and ends at once, as a new version that crashes a moment
+// after its start would.
 //
 // A sealed mutex grants nobody access, as the mutex of an elevated
 // instance or another user's is to an ordinary program.
@@ -67,11 +72,21 @@ int main(int argc, char *argv[])
         waitForTheEnd();
         return 0;
     }
+    if (argc == 3 && std::strcmp(argv[1], "--report-start") == 0) {
+        FILE *report = std::fopen(argv[2], "a");
+        if (report == nullptr)
+            return 1;
+        std::fputs("up\n", report);
+        std::fclose(report);
+        return 0;
+    }
     if (argc == 2 && std::strcmp(argv[1], "run") == 0) {
         say("running");
         waitForTheEnd();
         return 0;
     }
-    std::fputs("usage: zlkw-wine-helper hold-mutex NAME | hold-sealed-mutex NAME | hold-lock FILE | run\n", stderr);
+    std::fputs("usage: zlkw-wine-helper hold-mutex NAME | hold-sealed-mutex NAME | hold-lock FILE | run"
+               " | --report-start FILE\n",
+               stderr);
     return 2;
 }
