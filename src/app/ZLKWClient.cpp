@@ -29,6 +29,7 @@
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
+#include <QTimer>
 
 #include <utility>
 
@@ -49,8 +50,14 @@ ZLKWClient::~ZLKWClient() = default;
 
 int ZLKWClient::run()
 {
-    if (Start())
-        m_seams.program.exec();
+    if (!Start())
+        return 0;
+    // The window is made and filled by now; this is the loop's first turn.
+    QTimer::singleShot(0, [this] { ReportStart(); });
+    if (m_probation == UpdateProbation::Verdict::OnProbation)
+        QTimer::singleShot(ProgramControl::HandOverWatch,
+                           [programFile = m_seams.programFile] { UpdateProbation::settle(programFile); });
+    m_seams.program.exec();
     return 0;
 }
 
@@ -97,12 +104,18 @@ void ZLKWClient::ReleaseLeftLock()
 
 bool ZLKWClient::GuardSingleInstance()
 {
-    if (m_seams.instanceLock.tryAcquire()) {
-        ReportStart();
-        return true;
+    if (!m_seams.instanceLock.tryAcquire()) {
+        m_seams.messages.information(u"软件已经在运行中！不能同时运行"_s);
+        return false;
     }
-    m_seams.messages.information(u"软件已经在运行中！不能同时运行"_s);
-    return false;
+    // Before anything of this version that may fail: a new version whose
+    // last start did not last gives way to the program it replaced.
+    m_probation = UpdateProbation::atStart(m_seams.programFile);
+    if (m_probation == UpdateProbation::Verdict::Restored) {
+        m_seams.program.restart();
+        return false;
+    }
+    return true;
 }
 
 // To the instance that updated the program and waits to know that the new

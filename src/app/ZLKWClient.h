@@ -2,6 +2,8 @@
 
 #include "settings/ProgramState.h"
 
+#include "app/update/UpdateProbation.h"
+
 #include <QString>
 
 #include <memory>
@@ -33,7 +35,10 @@ public:
     explicit ZLKWClient(Seams seams);
     ~ZLKWClient();
 
-    // The start, then the event loop; the exit code, always 0.
+    // The start, then the event loop; the exit code, always 0. A new
+    // version reports that it is up (ProgramControl::StartReportOption) in
+    // the loop's first turn, and ends its probation once it has lasted
+    // ProgramControl::HandOverWatch.
     int run();
     // The checks and the sign-in; false when the program ends here.
     bool Start();
@@ -62,4 +67,5 @@ private:
     ProgramState m_state;
     std::unique_ptr<TConnectionModule> m_module;
     std::unique_ptr<TMainForm> m_form;
+    UpdateProbation::Verdict m_probation = UpdateProbation::Verdict::Run;
 };

@@ -11,4 +11,7 @@ namespace DetachedProcess {
 // when it cannot be ended.
 bool end(qint64 processId);
 
+// Still running: not ended, nor a zombie that nobody collected yet.
+bool running(qint64 processId);
+
 } // namespace DetachedProcess

@@ -7,14 +7,12 @@
 
 #include <csignal>
 
-namespace {
-
 // The process is not our child (startDetached forks twice), so it cannot
 // be waited for. A zombie that its reaper has not collected yet holds
 // nothing any more.
-bool running(pid_t pid)
+bool DetachedProcess::running(qint64 processId)
 {
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(processId));
     if (!stat.open(QIODevice::ReadOnly))
         return false;
     const QByteArray line = stat.readAll();
@@ -22,14 +20,11 @@ bool running(pid_t pid)
     return state < line.size() && line[state] != 'Z' && line[state] != 'X';
 }
 
-} // namespace
-
 bool DetachedProcess::end(qint64 processId)
 {
-    const auto pid = static_cast<pid_t>(processId);
-    if (::kill(pid, SIGKILL) != 0 && running(pid))
+    if (::kill(static_cast<pid_t>(processId), SIGKILL) != 0 && running(processId))
         return false;
-    for (QDeadlineTimer deadline(5000); running(pid) && !deadline.hasExpired();)
+    for (QDeadlineTimer deadline(5000); running(processId) && !deadline.hasExpired();)
         QThread::msleep(20);
-    return !running(pid);
+    return !running(processId);
 }

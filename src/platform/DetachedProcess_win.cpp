@@ -12,3 +12,14 @@ bool DetachedProcess::end(qint64 processId)
     ::CloseHandle(process);
     return ended;
 }
+
+bool DetachedProcess::running(qint64 processId)
+{
+    const HANDLE process = ::OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(processId));
+    // No such process; one that this program may not open runs all the same.
+    if (process == nullptr)
+        return ::GetLastError() != ERROR_INVALID_PARAMETER;
+    const bool running = ::WaitForSingleObject(process, 0) == WAIT_TIMEOUT;
+    ::CloseHandle(process);
+    return running;
+}

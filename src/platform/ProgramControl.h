@@ -24,13 +24,20 @@ public:
     virtual void restart() = 0;
     // Hands over to a new version put in the program file's place: lets go
     // of the guard, starts it and waits, up to bound, for it to report that
-    // it is up (StartReportOption). Then this instance ends and true comes
-    // back. Otherwise the new one is ended, this instance holds its guard
-    // again and goes on, and false comes back.
+    // it is up (StartReportOption), then watches it for HandOverWatch more.
+    // If it runs on, this instance ends and true comes back. Otherwise (no
+    // report, or it ended while watched) the new one is ended, this
+    // instance holds its guard again and goes on, and false comes back.
     virtual bool handOver(std::chrono::milliseconds bound) = 0;
 
     // `program --report-start FILE`: the program appends a line to FILE
-    // once it holds the single-instance guard, which only a program that
-    // loaded and ran can do.
+    // once it is up: its window made and filled, its settings read, and its
+    // event loop turning. A program that loaded but fails later in its
+    // start (a setting it cannot read, a crash in its window) never does.
     static inline const QString StartReportOption = QStringLiteral("--report-start");
+    // How long a new version must keep running once it reported, before
+    // the update counts as done: a fault of its first moments (its first
+    // timers, its first answers from the service) shows within it, while
+    // the instance it replaces is still there to put the old program back.
+    static constexpr std::chrono::seconds HandOverWatch{10};
 };

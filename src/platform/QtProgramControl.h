@@ -14,7 +14,10 @@ class SingleInstanceLock;
 class QtProgramControl final : public ProgramControl
 {
 public:
-    QtProgramControl(SingleInstanceLock &instanceLock, QString programFile);
+    // handOverWatch: how long handOver() watches a new version that
+    // reported; tests that hold their new program shorten it.
+    QtProgramControl(SingleInstanceLock &instanceLock, QString programFile,
+                     std::chrono::milliseconds handOverWatch = HandOverWatch);
 
     int exec() override;
     void terminate() override;
@@ -25,6 +28,7 @@ public:
 private:
     SingleInstanceLock &m_instanceLock;
     QString m_programFile;
+    std::chrono::milliseconds m_handOverWatch;
     QEventLoop m_mainLoop;
     bool m_terminating = false;
 };

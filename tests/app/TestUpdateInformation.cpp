@@ -63,6 +63,27 @@ TEST(UpdateInformation, RefusesWhatItCannotTrustToBeComplete)
     }
 }
 
+// A size beyond the limit, even one past what a number holds, is said for
+// what it is: the user reads the size and the limit, not "no information".
+TEST(UpdateInformation, RefusesAnOversizeProgramSayingSo)
+{
+    for (const QByteArray &size :
+         {QByteArray::number(UpdateInformation::MaxProgramSize + 1), "99999999999999999999"_ba}) {
+        SCOPED_TRACE(size.constData());
+        try {
+            UpdateInformation::parse(information("Size=1048576", "Size=" + size), InformationUrl);
+            ADD_FAILURE() << "accepted";
+        } catch (const UpdateSizeRefused &refused) {
+            EXPECT_EQ(refused.message(),
+                      u"升级信息中新版本的程序大小为 "_s + QString::fromLatin1(size)
+                          + u" 字节，超过了允许的上限 1073741824 字节（1 GiB），程序没有升级。"_s);
+        }
+    }
+    const QByteArray largest = "Size=" + QByteArray::number(UpdateInformation::MaxProgramSize);
+    EXPECT_EQ(UpdateInformation::parse(information("Size=1048576", largest), InformationUrl).Size,
+              UpdateInformation::MaxProgramSize);
+}
+
 TEST(UpdateInformation, ComparesVersionsNumberByNumber)
 {
     const struct

@@ -1,9 +1,14 @@
 // An update hands over to the new program only once it reports that it is
-// up. Real processes stand for the new version: scripts that report, crash
-// at their start or hang without a word, a program the dynamic loader
-// refuses (its library is missing), and the real client.
+// up and then keeps running while this instance watches it. Real processes
+// stand for the new version: scripts that report, crash at their start or
+// a moment after reporting, or hang without a word, a program the dynamic
+// loader refuses (its library is missing), and the real client, which
+// reports only once its window is up.
 #include "platform/QtProgramControl.h"
 #include "platform/SingleInstanceLock.h"
+
+#include "support/RunnableHost.h"
+#include "support/StandinService.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,6 +25,11 @@ using namespace std::chrono_literals;
 namespace {
 
 const QString GuardName = u"ZLKWClient"_s;
+// Long enough never to end before a new program that fails does: the
+// failing cases end by what the new program does, not by the clock.
+constexpr std::chrono::milliseconds LongWatch = 60s;
+// The cases that succeed hold their new program running, whatever the watch.
+constexpr std::chrono::milliseconds ShortWatch = 300ms;
 
 class ProgramHandOver : public ::testing::Test
 {
@@ -33,7 +43,7 @@ protected:
         qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
         guard.emplace(GuardName);
         ASSERT_TRUE(guard->tryAcquire());
-        control.emplace(*guard, programFile());
+        control.emplace(*guard, programFile(), LongWatch);
     }
 
     // Whatever the programs left running.
@@ -62,26 +72,38 @@ protected:
     std::optional<QtProgramControl> control;
 };
 
-TEST_F(ProgramHandOver, EndsThisInstanceOnceTheNewProgramReports)
+// Held running once it has reported, until TearDown ends it (its command
+// line names the folder) or the folder is gone.
+TEST_F(ProgramHandOver, EndsThisInstanceOnceTheNewProgramReportsAndRunsOn)
 {
-    installScript(R"([ "$1" = --report-start ] && echo up >> "$2")");
+    installScript(R"sh(exec >/dev/null 2>&1; [ "$1" = --report-start ] && echo up >> "$2"
+while [ -d "$(dirname "$0")" ]; do sleep 0.1; done)sh");
+    control.emplace(*guard, programFile(), ShortWatch);
     EXPECT_TRUE(control->handOver(10s));
     EXPECT_TRUE(control->isTerminating());
     EXPECT_FALSE(heldElsewhere()) << "the guard is left for the new program";
 }
 
-TEST_F(ProgramHandOver, HandsOverToTheRealClient)
+TEST_F(ProgramHandOver, HandsOverToTheRealClientOnceItsWindowIsUp)
 {
+    StandinService service;
+    service.addAccount(u"demo"_s, u"demo123"_s, u"50"_s, u"翎舟示范超市"_s);
+    service.start();
     ASSERT_TRUE(QFile::copy(QString::fromUtf8(ZLKW_CLIENT_PROGRAM), programFile()));
+    ASSERT_TRUE(layOutRunnableHost(dir.path(), service.address()));
+    control.emplace(*guard, programFile(), ShortWatch);
     EXPECT_TRUE(control->handOver(60s));
     EXPECT_TRUE(control->isTerminating());
     EXPECT_TRUE(heldElsewhere()) << "the new client holds the guard";
 }
 
+enum class Source { Script, VanishedLibrary, RealClientAlone };
+
 struct NewProgram
 {
     const char *name;
-    QByteArray script;
+    Source source;
+    QByteArray script = {};
 };
 
 void PrintTo(const NewProgram &program, std::ostream *out)
@@ -107,10 +129,17 @@ class ProgramHandOverFails : public ProgramHandOver, public ::testing::WithParam
 TEST_P(ProgramHandOverFails, KeepsThisInstance)
 {
     const NewProgram &program = GetParam();
-    if (program.script.isEmpty())
-        ASSERT_TRUE(QFile::copy(QString::fromUtf8(ZLKW_NEEDS_VANISHED_LIBRARY), programFile()));
-    else
+    switch (program.source) {
+    case Source::Script:
         installScript(program.script);
+        break;
+    case Source::VanishedLibrary:
+        ASSERT_TRUE(QFile::copy(QString::fromUtf8(ZLKW_NEEDS_VANISHED_LIBRARY), programFile()));
+        break;
+    case Source::RealClientAlone:
+        ASSERT_TRUE(QFile::copy(QString::fromUtf8(ZLKW_CLIENT_PROGRAM), programFile()));
+        break;
+    }
     EXPECT_FALSE(control->handOver(2s));
     EXPECT_FALSE(control->isTerminating());
     EXPECT_TRUE(heldElsewhere()) << "this instance holds its guard again";
@@ -122,9 +151,18 @@ TEST_P(ProgramHandOverFails, KeepsThisInstance)
 
 INSTANTIATE_TEST_SUITE_P(
     NewPrograms, ProgramHandOverFails,
-    ::testing::Values(NewProgram{"crashes_at_its_start", "kill -SEGV $$"}, NewProgram{"loader_refuses_it", {}},
-                      NewProgram{"hangs_without_a_word", R"(echo $$ > "$(dirname "$0")/pid"; exec sleep 60)"},
-                      NewProgram{"reports_nowhere", "echo up; exec sleep 60"}),
+    ::testing::Values(NewProgram{"crashes_at_its_start", Source::Script, "kill -SEGV $$"},
+                      NewProgram{"loader_refuses_it", Source::VanishedLibrary},
+                      NewProgram{"hangs_without_a_word", Source::Script,
+                                 R"(echo $$ > "$(dirname "$0")/pid"; exec sleep 60)"},
+                      NewProgram{"reports_nowhere", Source::Script, "echo up; exec sleep 60"},
+                      // Up, and down a moment later: the watch, not the clock, sees it go.
+                      NewProgram{"crashes_after_reporting", Source::Script, R"(echo up >> "$2"; kill -SEGV $$)"},
+                      NewProgram{"ends_after_reporting", Source::Script, R"(echo up >> "$2"; exit 0)"},
+                      // The real client in a folder without the host system: it
+                      // takes the guard and refuses to run, as it would where
+                      // its settings cannot be read.
+                      NewProgram{"real_client_that_refuses_to_run", Source::RealClientAlone}),
     [](const auto &test) { return std::string(test.param.name); });
 
 } // namespace

@@ -1,3 +1,6 @@
+#include "common/Exception.h"
+
+#include "settings/http/HttpFetch.h"
 #include "settings/http/TInternetForm.h"
 
 #include "support/HostDirectory.h"
@@ -43,6 +46,51 @@ QByteArray field(const QByteArray &head, const QByteArray &name)
 QStringList entries(const QString &directory)
 {
     return QDir(directory).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
+// The body goes on as it arrives, never held whole: here half of it comes
+// and the site falls silent, and that half has gone on before the fetch
+// gives up.
+TEST(InternetForm, HandsTheBodyOnAsItArrives)
+{
+    constexpr qint64 Half = 2 * 1024 * 1024;
+    const QByteArray half = sampleBody(Half);
+    const TestWebServer site([&half](const QByteArray &) {
+        return TestWebServer::Response{
+            "HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(2 * Half) + "\r\n\r\n" + half, false};
+    });
+    QByteArray received;
+    int pieces = 0;
+    HttpFetch fetch(500ms, 10s);
+    try {
+        fetch.get(site.url(u"/down/zlkw.exe"_s), MaxBytes, [&](const QByteArray &piece) {
+            received += piece;
+            ++pieces;
+        });
+        ADD_FAILURE() << "a body cut short was taken as whole";
+    } catch (const HttpFetchError &error) {
+        EXPECT_EQ(error.kind(), HttpFetchError::Kind::Lost);
+    }
+    EXPECT_TRUE(received == half);
+    EXPECT_GT(pieces, 1);
+}
+
+// A sink that refuses a piece (a full disk) breaks the transfer off at
+// once, and its error, not the network's, comes out.
+TEST(InternetForm, StopsAtTheFirstPieceItsSinkRefuses)
+{
+    constexpr qint64 Flood = 128 * 1024 * 1024;
+    const TestWebServer site([](const QByteArray &) { return TestWebServer::flooding(Flood); });
+    HttpFetch fetch(5s, 30s);
+    try {
+        fetch.get(site.url(u"/down/zlkw.exe"_s), Flood, [](const QByteArray &) { throw Exception(u"磁盘已满"_s); });
+        ADD_FAILURE() << "the refusal was lost";
+    } catch (const HttpFetchError &error) {
+        ADD_FAILURE() << error.message().toStdString();
+    } catch (const Exception &error) {
+        EXPECT_EQ(error.message(), u"磁盘已满"_s);
+    }
+    EXPECT_LT(site.bytesSent(), Flood / 4);
 }
 
 // The request carries the original client's headers, and the body lands

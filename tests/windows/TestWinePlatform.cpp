@@ -15,6 +15,12 @@
 #include "backup/FirebirdTools.h"
 #include "backup/WorkFolder.h"
 
+#include "app/update/AutoUpgrader.h"
+#include "app/update/UpdateProbation.h"
+
+#include "support/RunnableHost.h"
+#include "windows/LinuxStandin.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -56,6 +62,35 @@ void end(QProcess &process)
 {
     process.kill();
     process.waitForFinished(10000);
+}
+
+QByteArray readAll(const QString &fileName)
+{
+    QFile file(fileName);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(missing)");
+}
+
+bool write(const QString &fileName, const QByteArray &bytes)
+{
+    QFile file(fileName);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// zlkw-wine-helper.exe copied to `file` and started there: it keeps running,
+// and finds the libraries it loads through PATH.
+std::unique_ptr<QProcess> runHelperAs(const QString &file)
+{
+    auto running = std::make_unique<QProcess>();
+    if (!QFile::copy(QCoreApplication::applicationDirPath() + u"/zlkw-wine-helper.exe"_s, file))
+        return running;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(u"PATH"_s,
+                       QDir::toNativeSeparators(QCoreApplication::applicationDirPath()) + u';'
+                           + environment.value(u"PATH"_s));
+    running->setProcessEnvironment(environment);
+    running->start(file, {u"run"_s});
+    running->waitForReadyRead(20000);
+    return running;
 }
 
 TEST(WinePlatform, TheMutexRefusesASecondInstanceHereAndInAnotherProcess)
@@ -228,6 +263,62 @@ TEST(WinePlatform, AFailedSwapLeavesTheProgramAndRemovesTheDownload)
     EXPECT_EQ(file.readAll(), "MZ old");
 }
 
+// A backup that cannot be replaced (a folder of its name) fails the swap
+// before the running program has moved: nothing changes but the download,
+// which goes.
+TEST(WinePlatform, ASwapWhoseBackupCannotBeReplacedChangesNothing)
+{
+    QTemporaryDir dir;
+    const QString program = dir.filePath(u"zlkw.exe"_s);
+    const QString backup = program + u".bak"_s;
+    const QString fresh = program + u".new"_s;
+    ASSERT_TRUE(write(program, "MZ old") && write(fresh, "MZ new"));
+    ASSERT_TRUE(QDir().mkpath(backup) && write(backup + u"/notes.txt"_s, "kept by the shop"));
+    try {
+        swapProgramFile(program, fresh, backup);
+        ADD_FAILURE() << "swapped";
+    } catch (const Exception &error) {
+        EXPECT_TRUE(error.message().startsWith(u"Cannot keep "_s + program + u" as "_s + backup))
+            << error.message().toStdString();
+    }
+    EXPECT_EQ(readAll(program), "MZ old");
+    EXPECT_EQ(readAll(backup + u"/notes.txt"_s), "kept by the shop");
+    EXPECT_FALSE(QFile::exists(fresh));
+}
+
+// The kept program goes back by its names, whichever of the two runs: the
+// old instance from its backup's name (the roll-back of the instance that
+// updated), or the new program from the program file (the roll-back of a
+// start that finds its previous one did not last).
+TEST(WinePlatform, PutsTheKeptProgramBackWhileEitherRuns)
+{
+    const QByteArray helper = readAll(QCoreApplication::applicationDirPath() + u"/zlkw-wine-helper.exe"_s);
+    for (const bool newOneRuns : {false, true}) {
+        SCOPED_TRACE(newOneRuns ? "the new program runs" : "the old program runs");
+        QTemporaryDir dir;
+        const QString program = dir.filePath(u"zlkw.exe"_s);
+        const QString backup = program + u".bak"_s;
+        const QString aside = program + u".failed"_s;
+        const std::unique_ptr<QProcess> running = runHelperAs(program);
+        ASSERT_EQ(running->state(), QProcess::Running);
+        const QByteArray kept = newOneRuns ? "MZ the old program"_ba : helper;
+        if (newOneRuns) {
+            ASSERT_TRUE(write(backup, kept));
+        } else {
+            ASSERT_TRUE(write(program + u".new"_s, "MZ the new program"));
+            swapProgramFile(program, program + u".new"_s, backup);
+        }
+
+        restoreProgramFile(program, backup, aside);
+
+        EXPECT_EQ(readAll(program), kept);
+        EXPECT_EQ(readAll(backup), kept) << "a second name of it stays";
+        EXPECT_EQ(QFile::exists(aside), newOneRuns) << "a running program stays aside until it ends";
+        EXPECT_EQ(running->state(), QProcess::Running);
+        end(*running);
+    }
+}
+
 struct CodePageCase
 {
     QString text;
@@ -308,11 +399,14 @@ void endProcessesOf(const QString &programFile)
 
 // An update's new zlkw.exe: without the DLLs it needs (an update that put
 // it beside Qt's DLLs of another version may leave it so) it never reports
-// and this instance goes on; in its program directory it starts, takes the
-// guard, reports, and this instance ends.
-TEST(WinePlatform, HandsOverOnlyToANewClientThatStarts)
+// and this instance goes on; a new program that reports and ends at once
+// is not handed over to either. In a host directory it starts, takes the
+// guard, opens its window, reports, runs on while watched, and this
+// instance ends.
+TEST(WinePlatform, HandsOverOnlyToANewClientThatStartsAndRunsOn)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    ASSERT_FALSE(LinuxStandin::address().isEmpty()) << "no stand-in: run through scripts/windows-test";
     SingleInstanceLock guard(u"ZLKWHandOverTest"_s);
     ASSERT_TRUE(guard.tryAcquire());
     const QString installed = QCoreApplication::applicationDirPath() + u"/zlkw.exe"_s;
@@ -320,21 +414,75 @@ TEST(WinePlatform, HandsOverOnlyToANewClientThatStarts)
     const QString withoutLibraries = alone.filePath(u"zlkw.exe"_s);
     ASSERT_TRUE(QFile::copy(installed, withoutLibraries));
     {
-        QtProgramControl control(guard, withoutLibraries);
+        QtProgramControl control(guard, withoutLibraries, std::chrono::seconds(60));
         EXPECT_FALSE(control.handOver(std::chrono::seconds(5)));
         EXPECT_FALSE(control.isTerminating());
         SingleInstanceLock other(u"ZLKWHandOverTest"_s);
         EXPECT_FALSE(other.tryAcquire()) << "this instance holds its guard again";
     }
     endProcessesOf(withoutLibraries);
+
+    // From here on what the hand-over starts finds the build's DLLs and Qt's plugins.
+    const QString bin = QDir::toNativeSeparators(QCoreApplication::applicationDirPath());
+    qputenv("PATH", (bin + u';' + qEnvironmentVariable("PATH")).toLocal8Bit());
+    qputenv("QT_PLUGIN_PATH", bin.toLocal8Bit());
+    QTemporaryDir host;
+    const QString reportsAndEnds = host.filePath(u"helper.exe"_s);
+    ASSERT_TRUE(QFile::copy(QCoreApplication::applicationDirPath() + u"/zlkw-wine-helper.exe"_s, reportsAndEnds));
     {
-        QtProgramControl control(guard, installed);
+        // Long: the watch ends by the helper's end, not by the clock.
+        QtProgramControl control(guard, reportsAndEnds, std::chrono::seconds(60));
+        EXPECT_FALSE(control.handOver(std::chrono::seconds(60)));
+        EXPECT_FALSE(control.isTerminating());
+    }
+
+    const QString client = host.filePath(u"zlkw.exe"_s);
+    ASSERT_TRUE(QFile::copy(installed, client));
+    ASSERT_TRUE(layOutRunnableHost(host.path(), LinuxStandin::address()));
+    {
+        // Short: the client runs on until this test ends it.
+        QtProgramControl control(guard, client, std::chrono::seconds(1));
         EXPECT_TRUE(control.handOver(std::chrono::seconds(60)));
         EXPECT_TRUE(control.isTerminating());
-        SingleInstanceLock client(u"ZLKWClient"_s);
-        EXPECT_FALSE(client.tryAcquire()) << "the new client holds its guard";
+        SingleInstanceLock other(u"ZLKWClient"_s);
+        EXPECT_FALSE(other.tryAcquire()) << "the new client holds its guard";
     }
-    endProcessesOf(installed);
+    endProcessesOf(client);
+}
+
+// The real zlkw.exe as an update's new version whose previous start did not
+// last, with no old instance left to watch it: at its start it puts the
+// kept program back while it runs from the program file itself (Windows
+// lets a running program's file move aside, not be replaced), starts it
+// and ends. After the hand-over's case: both take the client's guard.
+TEST(WinePlatform, ANewVersionWhoseLastStartDidNotLastPutsTheKeptProgramBack)
+{
+    QTemporaryDir dir;
+    const QString program = dir.filePath(u"zlkw.exe"_s);
+    const QString kept = AutoUpgrader::BackupFileOf(program);
+    const QString bin = QCoreApplication::applicationDirPath();
+    const QByteArray helper = readAll(bin + u"/zlkw-wine-helper.exe"_s);
+    ASSERT_TRUE(QFile::copy(bin + u"/zlkw.exe"_s, program));
+    // Started without arguments, it shows its usage and ends.
+    ASSERT_TRUE(write(kept, helper));
+    UpdateProbation::begin(program, u"3.0.1"_s, UpdateProbation::Fingerprint::of(program),
+                           UpdateProbation::Fingerprint::of(kept));
+    // The start that then crashed counted itself.
+    ASSERT_EQ(UpdateProbation::atStart(program), UpdateProbation::Verdict::OnProbation);
+
+    QProcess client;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(u"PATH"_s, QDir::toNativeSeparators(bin) + u';' + environment.value(u"PATH"_s));
+    environment.insert(u"QT_PLUGIN_PATH"_s, QDir::toNativeSeparators(bin));
+    environment.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
+    client.setProcessEnvironment(environment);
+    client.start(program, {});
+    ASSERT_TRUE(client.waitForFinished(60000));
+    EXPECT_EQ(client.exitCode(), 0);
+    EXPECT_EQ(readAll(program), helper);
+    EXPECT_EQ(readAll(kept), helper);
+    EXPECT_FALSE(QFile::exists(AutoUpgrader::ProbationFileOf(program)));
+    endProcessesOf(program);
 }
 
 // What Windows shows of the programs (Explorer's icon, the file's

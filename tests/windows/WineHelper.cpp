@@ -4,9 +4,13 @@
 //
 //   zlkw-wine-helper hold-mutex NAME | hold-sealed-mutex NAME | hold-lock FILE | run
 //                    | run-with-child FILE
+//   zlkw-wine-helper --report-start FILE
 //
 // run-with-child starts a second helper that runs, writes its process id
-// to FILE once it runs, and keeps running itself.
+// to FILE once it runs, and keeps running itself. --report-start, as a new
+// version handed over to: it reports that it is up, as the client does,
+// and ends at once, as a new version that crashes a moment after its start
+// would.
 //
 // A sealed mutex grants nobody access, as the mutex of an elevated
 // instance or another user's is to an ordinary program.
@@ -94,6 +98,14 @@ int main(int argc, char *argv[])
         waitForTheEnd();
         return 0;
     }
+    if (argc == 3 && std::strcmp(argv[1], "--report-start") == 0) {
+        FILE *report = std::fopen(argv[2], "a");
+        if (report == nullptr)
+            return 1;
+        std::fputs("up\n", report);
+        std::fclose(report);
+        return 0;
+    }
     if (argc == 2 && std::strcmp(argv[1], "run") == 0) {
         say("running");
         waitForTheEnd();
@@ -105,7 +117,7 @@ int main(int argc, char *argv[])
         return 0;
     }
     std::fputs("usage: zlkw-wine-helper hold-mutex NAME | hold-sealed-mutex NAME | hold-lock FILE | run | "
-               "run-with-child FILE\n",
+               "run-with-child FILE | --report-start FILE\n",
                stderr);
     return 2;
 }

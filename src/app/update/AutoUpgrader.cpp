@@ -2,6 +2,7 @@
 
 #include "common/Exception.h"
 #include "platform/AppMessageBox.h"
+#include "platform/CheckedSaveFile.h"
 #include "platform/ProgramControl.h"
 #include "platform/ProgramFileSwap.h"
 
@@ -14,6 +15,7 @@
 #include <QDebug>
 #include <QFile>
 
+#include <optional>
 #include <utility>
 
 using namespace Qt::StringLiterals;
@@ -62,6 +64,19 @@ QString AutoUpgrader::FailedFileOf(const QString &aProgramFile)
     return aProgramFile + u".failed"_s;
 }
 
+QString AutoUpgrader::ProbationFileOf(const QString &aProgramFile)
+{
+    return aProgramFile + u".probation"_s;
+}
+
+QString AutoUpgrader::RestoreFailedText(const QString &aKeptFile)
+{
+    QString text = u"新版本未能启动，原来的程序也未能换回，请重新安装本程序。"_s;
+    if (!aKeptFile.isEmpty())
+        text += u"原来的程序保存在 "_s + aKeptFile + u" 中。"_s;
+    return text;
+}
+
 AutoUpgrader::Outcome AutoUpgrader::CheckForUpdate()
 {
     using enum HttpFetchError::Kind;
@@ -80,6 +95,8 @@ AutoUpgrader::Outcome AutoUpgrader::CheckForUpdate()
         update = UpdateInformation::parse(text, FSettings.InformationUrl);
         if (compareVersions(update.Version, FSettings.CurrentVersion) <= 0)
             return Outcome::UpToDate;
+    } catch (const UpdateSizeRefused &error) {
+        return Fail(error.message());
     } catch (const Exception &) {
         return Fail(NoInformationText);
     }
@@ -103,60 +120,103 @@ QByteArray AutoUpgrader::ExpectedSha256(const UpdateInformation &anUpdate) const
 
 AutoUpgrader::Outcome AutoUpgrader::Install(const UpdateInformation &anUpdate, const QByteArray &anExpectedSha256)
 {
-    using enum HttpFetchError::Kind;
-    QByteArray program;
+    const QString program = FSettings.ProgramFile;
+    const QString newFile = NewFileOf(program);
+    UpdateProbation::Fingerprint kept;
+    std::optional<CheckedSaveFile> target;
     try {
-        program = HttpFetch(FSettings.DownloadTimeout, FSettings.DownloadDeadline)
-                      .get(anUpdate.File.toString(), anUpdate.Size + HttpFetch::SizeMargin);
+        // What must be back in place should the new program fail.
+        kept = UpdateProbation::Fingerprint::of(program);
+        target.emplace(newFile, QFile::permissions(program));
+    } catch (const Exception &error) {
+        return Fail(InstallFailedText + u"\r"_s + error.message());
+    }
+    if (!Download(anUpdate, anExpectedSha256, *target))
+        return Outcome::Failed;
+
+    try {
+        UpdateProbation::begin(program, anUpdate.Version, {anUpdate.Size, anExpectedSha256}, kept);
+        target->commit();
+        swapProgramFile(program, newFile, BackupFileOf(program));
+    } catch (const Exception &error) {
+        UpdateProbation::end(program);
+        QFile::remove(newFile);
+        return Fail(InstallFailedText + u"\r"_s + error.message());
+    }
+    return HandOver(anUpdate, kept);
+}
+
+bool AutoUpgrader::Download(const UpdateInformation &anUpdate, const QByteArray &anExpectedSha256,
+                            CheckedSaveFile &aTarget)
+{
+    using enum HttpFetchError::Kind;
+    QCryptographicHash sha256(QCryptographicHash::Sha256);
+    try {
+        HttpFetch(FSettings.DownloadTimeout, FSettings.DownloadDeadline)
+            .get(anUpdate.File.toString(), anUpdate.Size + HttpFetch::SizeMargin, [&](const QByteArray &aPiece) {
+                sha256.addData(aPiece);
+                aTarget.append(aPiece);
+            });
     } catch (const HttpFetchError &error) {
         switch (error.kind()) {
         case Unreachable:
-            return Fail(HostUnreachableText);
+            Fail(HostUnreachableText);
+            return false;
         case Lost:
-            return Fail(ConnectionLostText);
+            Fail(ConnectionLostText);
+            return false;
         case NotFound:
         case Refused:
             break;
         case TooLarge:
-            return Fail(VerificationFailedText);
+            Fail(VerificationFailedText);
+            return false;
         }
-        return Fail(FileLostText);
-    }
-    if (program.size() != anUpdate.Size
-        || QCryptographicHash::hash(program, QCryptographicHash::Sha256) != anExpectedSha256)
-        return Fail(VerificationFailedText);
-
-    const QString newFile = NewFileOf(FSettings.ProgramFile);
-    try {
-        HttpFetch::save(newFile, program);
-        swapProgramFile(FSettings.ProgramFile, newFile, BackupFileOf(FSettings.ProgramFile));
+        Fail(FileLostText);
+        return false;
     } catch (const Exception &error) {
-        QFile::remove(newFile);
-        return Fail(InstallFailedText + u"\r"_s + error.message());
+        // The disk took no more of it.
+        Fail(InstallFailedText + u"\r"_s + error.message());
+        return false;
     }
-    return HandOver(anUpdate);
+    if (aTarget.written() != anUpdate.Size || sha256.result() != anExpectedSha256) {
+        Fail(VerificationFailedText);
+        return false;
+    }
+    return true;
 }
 
-AutoUpgrader::Outcome AutoUpgrader::HandOver(const UpdateInformation &anUpdate)
+AutoUpgrader::Outcome AutoUpgrader::HandOver(const UpdateInformation &anUpdate,
+                                             const UpdateProbation::Fingerprint &aKept)
 {
-    if (FProgram.handOver(FSettings.StartDeadline))
+    const QString program = FSettings.ProgramFile;
+    if (FProgram.handOver(FSettings.StartDeadline)) {
+        UpdateProbation::end(program);
         return Outcome::Upgraded;
-    qWarning().noquote() << u"升级到 %1 失败：新程序 %2 秒内没有报告启动，换回原来的程序"_s.arg(
-        anUpdate.Version, QString::number(FSettings.StartDeadline.count() / 1000.0));
-    // The old program goes back as a copy: a swap that fails removes the
-    // file it was to put in place, and the kept one must survive that.
-    const QString oldProgram = NewFileOf(FSettings.ProgramFile);
-    const QString failed = FailedFileOf(FSettings.ProgramFile);
-    QFile::remove(oldProgram);
-    try {
-        if (!QFile::copy(BackupFileOf(FSettings.ProgramFile), oldProgram))
-            throw Exception(u"Cannot copy "_s + BackupFileOf(FSettings.ProgramFile));
-        swapProgramFile(FSettings.ProgramFile, oldProgram, failed);
-    } catch (const Exception &error) {
-        return Fail(RestoreFailedText + u"\r"_s + error.message());
     }
-    QFile::remove(failed);
-    return Fail(StartFailedText);
+    const QString failure = u"升级到 %1 失败：新程序没有在 %2 秒内报告启动，或报告后很快就退出了"_s.arg(
+        anUpdate.Version, QString::number(FSettings.StartDeadline.count() / 1000.0));
+    // By names alone: the download may have taken the last room on the disk.
+    const QString kept = BackupFileOf(program);
+    QString problem;
+    try {
+        restoreProgramFile(program, kept, FailedFileOf(program));
+    } catch (const Exception &error) {
+        problem = error.message();
+    }
+    if (problem.isEmpty() && !UpdateProbation::Fingerprint::holds(program, aKept))
+        problem = u"换回后的 "_s + program + u" 不是原来的程序"_s;
+    if (problem.isEmpty()) {
+        UpdateProbation::end(program);
+        QFile::remove(FailedFileOf(program));
+        qWarning().noquote() << failure + u"，已换回原来的程序"_s;
+        return Fail(StartFailedText);
+    }
+    // The record stays: a later start of the new program that gets far
+    // enough tries again.
+    qWarning().noquote() << failure + u"，原来的程序未能换回："_s + problem;
+    return Fail(RestoreFailedText(UpdateProbation::Fingerprint::holds(kept, aKept) ? kept : QString()) + u"\r"_s
+                + problem);
 }
 
 AutoUpgrader::Outcome AutoUpgrader::Fail(const QString &aText)

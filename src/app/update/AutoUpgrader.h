@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/update/UpdateProbation.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QUrl>
@@ -7,17 +9,21 @@
 #include <chrono>
 
 class AppMessageBox;
+class CheckedSaveFile;
 class ProgramControl;
 class TAppInfo;
 struct UpdateInformation;
 
 // The update check of the main window: reads the vendor's update
 // information file, and when it lists a newer version asks, downloads the
-// new program, checks its size and SHA-256, puts it in the place of the
-// running one (keeping the old one beside it) and hands over to it.
-// Nothing changes unless every step succeeds: a new program that does not
-// report that it is up (a library it needs is missing, it crashes at its
-// start) is ended, and the old one goes back in its place and runs on.
+// new program into the file it becomes while checking its size and
+// SHA-256, puts it in the place of the running one (keeping the old one
+// beside it) and hands over to it. Nothing changes unless every step
+// succeeds: a new program that does not report that it is up (a library
+// it needs is missing, it crashes at its start) or ends soon after is
+// ended, and the old one goes back in its place, by renaming alone, and
+// runs on. Until the new one has lasted, an UpdateProbation record lets a
+// later start put the old one back too.
 //
 // A download is trusted only by a SHA-256 that cannot have been changed on
 // the way: one pinned in the settings, or the information file's when it
@@ -70,19 +76,24 @@ public:
     static inline const QString VerificationFailedText = QStringLiteral("下载的升级文件校验失败，程序没有升级。");
     static inline const QString InstallFailedText = QStringLiteral("新版本无法替换原程序，程序没有升级。");
     static inline const QString StartFailedText = QStringLiteral("新版本未能启动，已换回原来的程序，程序没有升级。");
-    static inline const QString RestoreFailedText
-        = QStringLiteral("新版本未能启动，原来的程序也未能换回，请重新安装本程序。原来的程序保存在 .bak 文件中。");
+    // The old program could not be put back; aKeptFile: where it is kept
+    // still, or empty when it is nowhere.
+    static QString RestoreFailedText(const QString &aKeptFile);
 
     static QString NewFileOf(const QString &aProgramFile);
     static QString BackupFileOf(const QString &aProgramFile);
     // Where a new program that did not start goes while the old one moves back.
     static QString FailedFileOf(const QString &aProgramFile);
+    // The UpdateProbation record of an update not yet proved.
+    static QString ProbationFileOf(const QString &aProgramFile);
 
 private:
     Outcome Fail(const QString &aText);
     QByteArray ExpectedSha256(const UpdateInformation &anUpdate) const;
     Outcome Install(const UpdateInformation &anUpdate, const QByteArray &anExpectedSha256);
-    Outcome HandOver(const UpdateInformation &anUpdate);
+    // Into the new program's file as it arrives; a failure is reported.
+    bool Download(const UpdateInformation &anUpdate, const QByteArray &anExpectedSha256, CheckedSaveFile &aTarget);
+    Outcome HandOver(const UpdateInformation &anUpdate, const UpdateProbation::Fingerprint &aKept);
 
     AppMessageBox &FMessages;
     ProgramControl &FProgram;

@@ -47,9 +47,14 @@ UpdateInformation UpdateInformation::parse(const QByteArray &aText, const QUrl &
     if (!information.File.isValid())
         throw Exception(u"The update information names no valid File"_s);
 
+    const QString size = required(ini, u"Size"_s);
     bool ok = false;
-    information.Size = required(ini, u"Size"_s).toLongLong(&ok);
-    if (!ok || information.Size <= 0 || information.Size > MaxProgramSize)
+    information.Size = size.toLongLong(&ok);
+    // Digits alone, but more than a qint64 holds, are a size too.
+    if ((ok && information.Size > MaxProgramSize)
+        || (!ok && QRegularExpression(u"^\\+?[0-9]+$"_s).match(size).hasMatch()))
+        throw UpdateSizeRefused(size);
+    if (!ok || information.Size <= 0)
         throw Exception(u"The update information names no valid Size"_s);
 
     const QString sha256 = required(ini, u"Sha256"_s);
@@ -59,6 +64,14 @@ UpdateInformation UpdateInformation::parse(const QByteArray &aText, const QUrl &
 
     information.Notes = ini.value(Section, u"Notes"_s).value_or(QString()).trimmed();
     return information;
+}
+
+static_assert(UpdateInformation::MaxProgramSize == 1024 * 1024 * 1024, "the text below names the limit in GiB");
+
+UpdateSizeRefused::UpdateSizeRefused(const QString &aSize)
+    : Exception(u"升级信息中新版本的程序大小为 "_s + aSize + u" 字节，超过了允许的上限 "_s
+                + QString::number(UpdateInformation::MaxProgramSize) + u" 字节（1 GiB），程序没有升级。"_s)
+{
 }
 
 int compareVersions(const QString &aLeft, const QString &aRight)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/Exception.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QUrl>
@@ -20,7 +22,8 @@ struct UpdateInformation
     QByteArray Sha256;
     QString Notes;
 
-    // Throws Exception naming the first key that is missing or malformed.
+    // Throws Exception naming the first key that is missing or malformed,
+    // UpdateSizeRefused for a Size beyond MaxProgramSize.
     static UpdateInformation parse(const QByteArray &aText, const QUrl &anInformationUrl);
 
     // The file is a few lines; anything much larger is not one.
@@ -28,6 +31,15 @@ struct UpdateInformation
     // Far above any build of the program; a Size beyond it is refused,
     // since the download is bounded by it.
     static constexpr qint64 MaxProgramSize = 1024 * 1024 * 1024;
+};
+
+// An update information file whose Size is beyond MaxProgramSize: a file
+// of the vendor's, but not one this client takes. Its message, for the
+// user, names the size and the limit.
+class UpdateSizeRefused final : public Exception
+{
+public:
+    explicit UpdateSizeRefused(const QString &aSize);
 };
 
 // Negative, zero or positive as version aLeft is older than, the same as or

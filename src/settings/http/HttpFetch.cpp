@@ -12,6 +12,7 @@
 #include <QUrl>
 
 #include <memory>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -54,13 +55,22 @@ HttpFetch::HttpFetch(std::chrono::milliseconds aSilence, std::chrono::millisecon
 
 QByteArray HttpFetch::get(const QString &anUrl, qint64 aMaxBytes)
 {
+    QByteArray body;
+    get(anUrl, aMaxBytes, [&body](const QByteArray &aPiece) { body += aPiece; });
+    return body;
+}
+
+void HttpFetch::get(const QString &anUrl, qint64 aMaxBytes, const Sink &aSink)
+{
     const QUrl url(anUrl);
     if (!url.isValid() || (url.scheme() != u"http"_s && url.scheme() != u"https"_s))
         throw HttpFetchError(HttpFetchError::Kind::Refused, u"Not an http address: "_s + anUrl);
 
     const std::unique_ptr<QNetworkReply> reply(m_http.get(requestFor(url)));
-    HttpReceiver received(*reply, m_silence, aMaxBytes);
+    HttpReceiver received(*reply, m_silence, aMaxBytes, aSink);
     received.run(m_deadline);
+    if (received.end() == HttpReceiver::End::SinkFailed)
+        throw received.sinkError();
     if (received.end() != HttpReceiver::End::Finished)
         throw brokenOff(received, anUrl, aMaxBytes);
 
@@ -77,7 +87,6 @@ QByteArray HttpFetch::get(const QString &anUrl, qint64 aMaxBytes)
         throw HttpFetchError(Refused, statusText);
     if (reply->error() != QNetworkReply::NoError)
         throw HttpFetchError(Lost, reply->errorString());
-    return std::move(received.body());
 }
 
 HttpFetchError HttpFetch::brokenOff(const HttpReceiver &aReceived, const QString &anUrl, qint64 aMaxBytes) const
@@ -108,8 +117,17 @@ void HttpFetch::pause(std::chrono::milliseconds aDelay)
 
 void HttpFetch::download(const QString &anUrl, const QString &aFileName, qint64 aMaxBytes)
 {
-    const QByteArray body = get(anUrl, aMaxBytes);
+    // Made with the first piece: an answer that never comes leaves nothing
+    // behind, not even for a moment.
+    std::optional<CheckedSaveFile> file;
+    get(anUrl, aMaxBytes, [&](const QByteArray &aPiece) {
+        if (!file)
+            file.emplace(aFileName);
+        file->append(aPiece);
+    });
     pause(SettleDelay);
-    save(aFileName, body);
+    if (!file)
+        file.emplace(aFileName);
+    file->commit();
     pause(SettleDelay);
 }

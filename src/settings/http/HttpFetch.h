@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <chrono>
+#include <functional>
 
 class HttpReceiver;
 
@@ -53,11 +54,19 @@ public:
     // take in all. Either abandons the request.
     HttpFetch(std::chrono::milliseconds aSilence, std::chrono::milliseconds aDeadline);
 
+    // Takes the body piece by piece as it arrives; may throw Exception.
+    using Sink = std::function<void(const QByteArray &piece)>;
+
     // The body of a 2xx answer to a GET of anUrl (http or https). An answer
     // of more than aMaxBytes is broken off as soon as it shows, by its
     // announced length or by what has arrived. Throws HttpFetchError with
     // the technical reason otherwise.
     QByteArray get(const QString &anUrl, qint64 aMaxBytes);
+    // The same, the body handed to aSink as it arrives rather than kept:
+    // for files too large to hold in memory. The sink may have had part of
+    // a body when this throws. An Exception from the sink breaks the
+    // transfer off and comes out of here.
+    void get(const QString &anUrl, qint64 aMaxBytes, const Sink &aSink);
 
     // Stores aBody as aFileName, creating or replacing it, through a
     // temporary file beside it, so a failed write never leaves a damaged
@@ -65,8 +74,10 @@ public:
     static void save(const QString &aFileName, const QByteArray &aBody);
     // Waits, keeping events other than user input flowing.
     static void pause(std::chrono::milliseconds aDelay);
-    // get() followed by save(), with the pause the original program made
-    // before and after writing the file.
+    // get() into a temporary file beside aFileName as the body arrives,
+    // which then replaces aFileName, with the pause the original program
+    // made before and after writing the file. Throws HttpFetchError, or
+    // Exception when the file cannot be written; aFileName is then as it was.
     void download(const QString &anUrl, const QString &aFileName, qint64 aMaxBytes);
 
     // The original program pauses this long before and after writing the file.
@@ -76,7 +87,7 @@ public:
 
     // What a file may be larger than expected and still be fetched whole:
     // a file that is merely different then fails its own check (size,
-    // SHA-256) with that check's message, and memory stays bounded.
+    // SHA-256) with that check's message, and what it takes stays bounded.
     static constexpr qint64 SizeMargin = 1024 * 1024;
 
 private:

@@ -5,16 +5,19 @@
 #include <QEventLoop>
 #include <QNetworkReply>
 
+#include <utility>
+
 namespace {
 
 constexpr qint64 ReadAhead = 1024 * 1024;
 
 } // namespace
 
-HttpReceiver::HttpReceiver(QNetworkReply &reply, std::chrono::milliseconds silence, qint64 maxBytes)
+HttpReceiver::HttpReceiver(QNetworkReply &reply, std::chrono::milliseconds silence, qint64 maxBytes, Sink sink)
     : m_reply(reply)
     , m_silenceAllowed(silence)
     , m_maxBytes(maxBytes)
+    , m_sink(std::move(sink))
 {
     // Without a bound Qt's network thread reads on however much arrives,
     // whatever is taken from it here; with one it reads no further ahead
@@ -63,9 +66,23 @@ void HttpReceiver::checkAnnouncedLength()
 
 void HttpReceiver::take()
 {
-    if (m_body.size() + m_reply.bytesAvailable() > m_maxBytes)
+    if (m_end != End::Finished)
+        return;
+    if (m_received + m_reply.bytesAvailable() > m_maxBytes)
         return stop(End::TooLarge);
-    m_body += m_reply.readAll();
+    const QByteArray piece = m_reply.readAll();
+    m_received += piece.size();
+    const int status = m_reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (piece.isEmpty() || status < 200 || status >= 300)
+        return;
+    // Called from the reply's signals: an exception must not travel
+    // through Qt's event loop.
+    try {
+        m_sink(piece);
+    } catch (const Exception &error) {
+        m_sinkError = error;
+        stop(End::SinkFailed);
+    }
 }
 
 // Aborting finishes the reply, which ends the wait.

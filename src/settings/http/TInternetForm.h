@@ -8,9 +8,10 @@
 
 // The original program's quiet download helper, a form it never showed:
 // it reports a failure in an out parameter, never in a message box. The
-// body is kept in memory until the transfer has ended well and only then
-// put on disk, so a broken transfer or a full disk never leaves a damaged
-// file behind.
+// body goes into a temporary file beside the target as it arrives, which
+// takes the target's place only once the transfer has ended well and every
+// byte is on disk, so a broken transfer or a full disk never leaves a
+// damaged file behind.
 class TInternetForm
 {
 public:
