@@ -8,6 +8,8 @@
 
 #include "app/update/AutoUpgrader.h"
 
+#include <QPushButton>
+#include <QScopeGuard>
 #include <QScopedValueRollback>
 #include <QShowEvent>
 #include <QTimer>
@@ -34,6 +36,16 @@ void TMainForm::FormShow()
     if (m_checkingForUpdate || !m_controls.tsbtnBackUp->isEnabled() || !isVisible() || NetworkWaits::active())
         return;
     const QScopedValueRollback checking(m_checkingForUpdate, true);
+    // The download lets clicks through; nothing it could meet is started.
+    const auto starters
+        = {static_cast<QWidget *>(m_controls.tsbtnBackUp), static_cast<QWidget *>(m_controls.tsbtnSetUp),
+           static_cast<QWidget *>(m_controls.bbtnJoinService)};
+    for (QWidget *starter : starters)
+        starter->setEnabled(false);
+    const auto enable = qScopeGuard([&starters] {
+        for (QWidget *starter : starters)
+            starter->setEnabled(true);
+    });
     AutoUpgrader(m_seams.messages, m_seams.program,
                  AutoUpgrader::Settings::of(TAppInfo(m_seams.programFile), m_seams.programFile))
         .CheckForUpdate();

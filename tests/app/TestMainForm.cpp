@@ -673,4 +673,52 @@ TEST_F(MainForm, RemembersTheCustomerNameForTheNextStart)
     EXPECT_TRUE(AnsiCodePage::toUnicode(dir.read(u"GridIni/ZLKWMainForm.ini"_s)).contains(u"Caption=新客户"_s));
 }
 
+// A new version that downloads for minutes: the window takes the owner's
+// clicks meanwhile, with nothing it could start in the middle enabled, and
+// an end of the program during the download is no failure to report. The
+// download here stops coming after its first bytes and is given up when
+// the site stays silent.
+TEST_F(MainForm, StartsNothingWhileANewVersionDownloads)
+{
+    const QByteArray newProgram(64 * 1024, 'p');
+    const QByteArray digest = QCryptographicHash::hash(newProgram, QCryptographicHash::Sha256);
+    const QByteArray information = "[Update]\nVersion=9.0\nFile=zlkw-9.0\nSize=" + QByteArray::number(newProgram.size())
+        + "\nSha256=" + digest.toHex() + "\n";
+    const TestWebServer site([&](const QByteArray &head) {
+        if (!head.contains("zlkw-9.0"))
+            return TestWebServer::ok(information);
+        TestWebServer::Response stalled = TestWebServer::ok(newProgram);
+        stalled.bytes.chop(newProgram.size() / 2);
+        stalled.thenClose = false;
+        return stalled;
+    });
+    dir.writeBytes(u"zlkw"_s, "old program");
+    configure(closedAddress(),
+              u"DownloadBase=http://127.0.0.1:"_s + QString::number(site.port()) + u"\nUpdateSha256="_s
+                  + QString::fromLatin1(digest.toHex()) + u"\nDownloadTimeout=1000\n"_s);
+    const auto form = open();
+    messages.setNextAnswer(true);
+
+    QStringList enabledDuringTheDownload;
+    QTimer during;
+    QObject::connect(&during, &QTimer::timeout, [&] {
+        if (!site.requests().join().contains("zlkw-9.0") || program.isTerminating())
+            return;
+        for (QWidget *starter : std::initializer_list<QWidget *>{
+                 form->controls().tsbtnBackUp, form->controls().tsbtnSetUp, form->controls().bbtnJoinService})
+            if (starter->isEnabled())
+                enabledDuringTheDownload << starter->property("text").toString();
+        program.terminate();
+    });
+    during.start(10);
+    form->show();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return program.isTerminating(); }, 30'000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return form->controls().tsbtnBackUp->isEnabled(); }, 30'000));
+    EXPECT_EQ(enabledDuringTheDownload, QStringList());
+    EXPECT_TRUE(form->controls().tsbtnSetUp->isEnabled());
+    EXPECT_EQ(messages.texts(), QStringList{u"发现新版本 9.0（当前版本 3.0.0.18）。\r是否现在升级？"_s});
+    EXPECT_EQ(dir.read(u"zlkw"_s), "old program");
+    EXPECT_EQ(program.handOvers, 0);
+}
+
 } // namespace

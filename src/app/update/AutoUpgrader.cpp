@@ -152,12 +152,18 @@ bool AutoUpgrader::Download(const UpdateInformation &anUpdate, const QByteArray 
     using enum HttpFetchError::Kind;
     QCryptographicHash sha256(QCryptographicHash::Sha256);
     try {
+        // Minutes on a slow line: the owner may put the window away, or end
+        // the program, meanwhile (the window starts nothing else during it).
         HttpFetch(FSettings.DownloadTimeout, FSettings.DownloadDeadline)
+            .allowingUserInput()
             .get(anUpdate.File.toString(), anUpdate.Size + HttpFetch::SizeMargin, [&](const QByteArray &aPiece) {
                 sha256.addData(aPiece);
                 aTarget.append(aPiece);
             });
     } catch (const HttpFetchError &error) {
+        // The owner ended the program during the download: nothing to tell.
+        if (FProgram.isTerminating())
+            return false;
         switch (error.kind()) {
         case Unreachable:
             Fail(HostUnreachableText);

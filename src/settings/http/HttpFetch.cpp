@@ -53,6 +53,12 @@ HttpFetch::HttpFetch(std::chrono::milliseconds aSilence, std::chrono::millisecon
     m_http.setRedirectPolicy(QNetworkRequest::SameOriginRedirectPolicy);
 }
 
+HttpFetch &HttpFetch::allowingUserInput()
+{
+    m_userInput = true;
+    return *this;
+}
+
 QByteArray HttpFetch::get(const QString &anUrl, qint64 aMaxBytes)
 {
     QByteArray body;
@@ -68,7 +74,7 @@ void HttpFetch::get(const QString &anUrl, qint64 aMaxBytes, const Sink &aSink)
 
     const std::unique_ptr<QNetworkReply> reply(m_http.get(requestFor(url)));
     HttpReceiver received(*reply, m_silence, aMaxBytes, aSink);
-    received.run(m_deadline);
+    received.run(m_deadline, m_userInput);
     if (received.end() == HttpReceiver::End::SinkFailed)
         throw received.sinkError();
     if (received.end() != HttpReceiver::End::Finished)

@@ -44,8 +44,9 @@ private:
 //
 // While it waits the calling thread runs a local event loop without user
 // input: the window keeps painting and timers keep firing, but no click can
-// start a second request in the middle of the first. Use it from the thread
-// that made it.
+// start a second request in the middle of the first. A long download whose
+// caller has put away what a click could start may take user input as well
+// (allowingUserInput). Use it from the thread that made it.
 class HttpFetch
 {
 public:
@@ -53,6 +54,9 @@ public:
     // between two pieces of the answer); aDeadline: how long a request may
     // take in all. Either abandons the request.
     HttpFetch(std::chrono::milliseconds aSilence, std::chrono::milliseconds aDeadline);
+
+    // The waits of this object let clicks and keys through.
+    HttpFetch &allowingUserInput();
 
     // Takes the body piece by piece as it arrives; may throw Exception.
     using Sink = std::function<void(const QByteArray &piece)>;
@@ -96,5 +100,6 @@ private:
 
     std::chrono::milliseconds m_silence;
     std::chrono::milliseconds m_deadline;
+    bool m_userInput = false;
     QNetworkAccessManager m_http;
 };

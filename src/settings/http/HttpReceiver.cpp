@@ -38,7 +38,7 @@ HttpReceiver::HttpReceiver(QNetworkReply &reply, std::chrono::milliseconds silen
     });
 }
 
-void HttpReceiver::run(std::chrono::milliseconds deadline)
+void HttpReceiver::run(std::chrono::milliseconds deadline, bool userInput)
 {
     QEventLoop loop;
     QObject::connect(&m_reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
@@ -46,7 +46,7 @@ void HttpReceiver::run(std::chrono::milliseconds deadline)
     m_deadline.start(deadline);
     if (!m_reply.isFinished()) {
         const NetworkWaits::Scope waiting;
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
+        loop.exec(userInput ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
     }
     if (m_end == End::Finished)
         take();

@@ -30,7 +30,7 @@ public:
 
     // Returns when the reply has finished or was broken off, at the latest
     // after deadline.
-    void run(std::chrono::milliseconds deadline);
+    void run(std::chrono::milliseconds deadline, bool userInput = false);
 
     End end() const { return m_end; }
     // Some part of an answer (a header at least) arrived.
