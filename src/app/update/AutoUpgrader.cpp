@@ -157,6 +157,9 @@ bool AutoUpgrader::Download(const UpdateInformation &anUpdate, const QByteArray 
         HttpFetch(FSettings.DownloadTimeout, FSettings.DownloadDeadline)
             .allowingUserInput()
             .get(anUpdate.File.toString(), anUpdate.Size + HttpFetch::SizeMargin, [&](const QByteArray &aPiece) {
+                // The owner ended the program: the download stops here.
+                if (FProgram.isTerminating())
+                    throw Exception(u"程序正在退出"_s);
                 sha256.addData(aPiece);
                 aTarget.append(aPiece);
             });
@@ -181,10 +184,14 @@ bool AutoUpgrader::Download(const UpdateInformation &anUpdate, const QByteArray 
         Fail(FileLostText);
         return false;
     } catch (const Exception &error) {
+        if (FProgram.isTerminating())
+            return false;
         // The disk took no more of it.
         Fail(InstallFailedText + u"\r"_s + error.message());
         return false;
     }
+    if (FProgram.isTerminating())
+        return false;
     if (aTarget.written() != anUpdate.Size || sha256.result() != anExpectedSha256) {
         Fail(VerificationFailedText);
         return false;
