@@ -18,7 +18,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString Section = u"Probation"_s;
+const QString ProbationSection = u"Probation"_s;
 
 struct Record
 {
@@ -31,9 +31,9 @@ struct Record
 UpdateProbation::Fingerprint fingerprintIn(const IniDocument &anIni, const QString &aPrefix)
 {
     bool ok = false;
-    const qint64 size = anIni.value(Section, aPrefix + u"Size"_s).value_or(QString()).toLongLong(&ok);
+    const qint64 size = anIni.value(ProbationSection, aPrefix + u"Size"_s).value_or(QString()).toLongLong(&ok);
     const QByteArray sha256
-        = QByteArray::fromHex(anIni.value(Section, aPrefix + u"Sha256"_s).value_or(QString()).toLatin1());
+        = QByteArray::fromHex(anIni.value(ProbationSection, aPrefix + u"Sha256"_s).value_or(QString()).toLatin1());
     if (!ok || size < 0 || sha256.size() != 32)
         throw Exception(u"The update's record names no "_s + aPrefix + u" program"_s);
     return {size, sha256};
@@ -45,20 +45,20 @@ Record read(const QString &aRecordFile)
     if (!file.open(QIODevice::ReadOnly))
         throw Exception(u"Cannot read "_s + aRecordFile + u": "_s + file.errorString());
     const IniDocument ini(QString::fromUtf8(file.readAll()));
-    Record record{ini.value(Section, u"Version"_s).value_or(QString()), fingerprintIn(ini, u"New"_s),
-                  fingerprintIn(ini, u"Kept"_s), ini.value(Section, u"Starts"_s).value_or(QString()).toInt()};
+    Record record{ini.value(ProbationSection, u"Version"_s).value_or(QString()), fingerprintIn(ini, u"New"_s),
+                  fingerprintIn(ini, u"Kept"_s), ini.value(ProbationSection, u"Starts"_s).value_or(QString()).toInt()};
     return record;
 }
 
 void write(const QString &aRecordFile, const Record &aRecord)
 {
     IniDocument ini;
-    ini.setValue(Section, u"Version"_s, aRecord.Version);
-    ini.setValue(Section, u"NewSize"_s, QString::number(aRecord.New.Size));
-    ini.setValue(Section, u"NewSha256"_s, QString::fromLatin1(aRecord.New.Sha256.toHex()));
-    ini.setValue(Section, u"KeptSize"_s, QString::number(aRecord.Kept.Size));
-    ini.setValue(Section, u"KeptSha256"_s, QString::fromLatin1(aRecord.Kept.Sha256.toHex()));
-    ini.setValue(Section, u"Starts"_s, QString::number(aRecord.Starts));
+    ini.setValue(ProbationSection, u"Version"_s, aRecord.Version);
+    ini.setValue(ProbationSection, u"NewSize"_s, QString::number(aRecord.New.Size));
+    ini.setValue(ProbationSection, u"NewSha256"_s, QString::fromLatin1(aRecord.New.Sha256.toHex()));
+    ini.setValue(ProbationSection, u"KeptSize"_s, QString::number(aRecord.Kept.Size));
+    ini.setValue(ProbationSection, u"KeptSha256"_s, QString::fromLatin1(aRecord.Kept.Sha256.toHex()));
+    ini.setValue(ProbationSection, u"Starts"_s, QString::number(aRecord.Starts));
     CheckedSaveFile::save(aRecordFile, ini.toText().toUtf8());
 }
 
