@@ -1,11 +1,12 @@
 // The snapshot's copy where no server takes the backup lock, of a database
 // that a till writes through the embedded engine without pause (the
-// program opens the file itself): every take through LiveSnapshot, each
-// copy it keeps then validated with gfix -v -full -n. Prints how many takes
-// kept a copy, and how many of those were damaged (validation errors).
-// Asserts nothing.
+// program opens the file itself): takes through LiveSnapshot, each copy it
+// keeps then validated with gfix -v -full -n. Prints how many takes kept a
+// copy, and how many of those were damaged (validation errors). Each round
+// starts from a fresh database, as the till's sales make it grow and its
+// copies slow. Asserts nothing.
 //
-//   unlocked_copy_bench [takes] [rows]   (default 500 takes, 50 000 rows)
+//   unlocked_copy_bench [rounds] [takes] [rows]   (default 20 rounds of 50 takes, 50 000 rows)
 
 #include "common/Exception.h"
 
@@ -26,49 +27,73 @@
 
 using namespace Qt::StringLiterals;
 
-int main(int argc, char *argv[])
+namespace {
+
+struct Tally
 {
-    QCoreApplication application(argc, argv);
-    const int takes = argc > 1 ? QByteArray(argv[1]).toInt() : 500;
-    const int rows = argc > 2 ? QByteArray(argv[2]).toInt() : 50'000;
+    int takes = 0;
+    int kept = 0;
+    int damaged = 0;
+    int warningsOnly = 0;
+    qint64 committed = 0;
+    double largestMegabytes = 0;
+    bool tillFailed = false;
+};
+
+void round(int takes, int rows, Tally &tally)
+{
     QTemporaryDir work;
     const QString database = work.filePath(u"Data/SHOP.FDB"_s);
     const QString target = work.filePath(u"BackUp/BackUp.qivdb"_s);
     QDir().mkpath(work.filePath(u"BackUp"_s));
-    std::printf("generating a shop database of %d rows ...\n", rows);
-    std::fflush(stdout);
     FirebirdDatabase::create(database, rows);
     DatabaseWriter till(database, rows);
     const WorkFolder folder(work.filePath(u"BackUp/"_s), database);
     // No nbackup: the snapshot goes straight to the copy of a still file.
     LiveSnapshot snapshot(folder, database, {}, work.filePath(u"BackUp/BackupLock.txt"_s));
-
-    int kept = 0;
-    int damaged = 0;
-    int warningsOnly = 0;
-    QElapsedTimer elapsed;
-    elapsed.start();
     const qint64 committedBefore = till.committed();
     for (int take = 0; take < takes; ++take) {
-        std::printf("\rtake %d of %d: %d kept, %d damaged ...", take + 1, takes, kept, damaged);
-        std::fflush(stdout);
+        ++tally.takes;
         try {
             snapshot.take(target);
         } catch (const Exception &) {
             continue;
         }
-        ++kept;
+        ++tally.kept;
         const QString report = FirebirdDatabase::validation(target);
         if (FirebirdTools::validationFoundErrors(report))
-            ++damaged;
+            ++tally.damaged;
         else if (!report.trimmed().isEmpty())
-            ++warningsOnly;
+            ++tally.warningsOnly;
     }
-    std::printf("\n\ndatabase %.1f MB, the till committed %lld transactions in %.0f s%s\n",
-                static_cast<double>(QFileInfo(database).size()) / (1024.0 * 1024.0),
-                static_cast<long long>(till.committed() - committedBefore), elapsed.elapsed() / 1000.0,
-                till.failures().isEmpty() ? ", none failed" : ", SOME FAILED");
-    std::printf("%d takes (up to %d copies each): %d kept a copy, %d of them damaged, %d with warnings only\n", takes,
-                LiveSnapshot::UnlockedAttempts, kept, damaged, warningsOnly);
+    tally.committed += till.committed() - committedBefore;
+    tally.largestMegabytes
+        = std::max(tally.largestMegabytes, static_cast<double>(QFileInfo(database).size()) / (1024.0 * 1024.0));
+    tally.tillFailed = tally.tillFailed || !till.failures().isEmpty();
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication application(argc, argv);
+    const int rounds = argc > 1 ? QByteArray(argv[1]).toInt() : 20;
+    const int takes = argc > 2 ? QByteArray(argv[2]).toInt() : 50;
+    const int rows = argc > 3 ? QByteArray(argv[3]).toInt() : 50'000;
+    Tally tally;
+    QElapsedTimer elapsed;
+    elapsed.start();
+    for (int r = 0; r < rounds; ++r) {
+        std::printf("\rround %d of %d: %d takes, %d kept, %d damaged ...", r + 1, rounds, tally.takes, tally.kept,
+                    tally.damaged);
+        std::fflush(stdout);
+        round(takes, rows, tally);
+    }
+    std::printf("\n\n%d rounds from %d rows, the database up to %.1f MB; the till committed %lld transactions in "
+                "%.0f s%s\n",
+                rounds, rows, tally.largestMegabytes, static_cast<long long>(tally.committed),
+                elapsed.elapsed() / 1000.0, tally.tillFailed ? ", SOME FAILED" : ", none failed");
+    std::printf("%d takes (up to %d copies each): %d kept a copy, %d of them damaged, %d with warnings only\n",
+                tally.takes, LiveSnapshot::UnlockedAttempts, tally.kept, tally.damaged, tally.warningsOnly);
     return 0;
 }
