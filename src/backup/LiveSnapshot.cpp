@@ -1,6 +1,7 @@
 #include "backup/LiveSnapshot.h"
 
 #include "common/Exception.h"
+#include "platform/FileStamp.h"
 
 #include "backup/DatabaseHeader.h"
 #include "backup/FirebirdFailure.h"
@@ -19,19 +20,12 @@ namespace {
 
 using BackupLock = DatabaseHeader::BackupLock;
 
-// Size and modification time: what a writer changes, read before and after a copy.
-struct FileStamp
-{
-    qint64 size = -1;
-    QDateTime modified;
-
-    static FileStamp of(const QString &file)
-    {
-        const QFileInfo info(file);
-        return {info.size(), info.lastModified()};
-    }
-    bool operator==(const FileStamp &) const = default;
-};
+// A commit reaches the file page by page, each written through to the disk,
+// and the waits between two pages can leave the file unchanged for the few
+// milliseconds of a copy: such a copy holds half a commit, its index
+// missing entries of records already written. A file that rested this long
+// around its copy was between commits.
+constexpr std::chrono::milliseconds Rest{1000};
 
 constexpr int GrantSlackSeconds = 60;
 
@@ -228,9 +222,9 @@ bool LiveSnapshot::isOurs(const BackupLockRecord::Lock &recorded) const
 std::optional<QDateTime> LiveSnapshot::copyWhileStill(const QString &target,
                                                       const std::function<void()> &beforeEachPiece) const
 {
-    const FileStamp before = FileStamp::of(m_database);
+    const std::optional<FileStamp> before = FileStamp::of(m_database);
     const QDateTime modified = m_folder.copyDatabase(target, beforeEachPiece);
-    if (FileStamp::of(m_database) != before)
+    if (!before || !FileStamp::restsAt(m_database, *before, Rest))
         return std::nullopt;
     return modified;
 }

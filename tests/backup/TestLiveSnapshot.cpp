@@ -10,12 +10,14 @@
 
 #include "backup/BackupLockRecord.h"
 #include "backup/DatabaseHeader.h"
+#include "backup/FirebirdTools.h"
 #include "backup/LiveSnapshot.h"
 #include "backup/SplitFileName.h"
 #include "backup/UploadJob.h"
 #include "backup/UploadState.h"
 #include "backup/WorkFolder.h"
 
+#include "support/DatabaseWriter.h"
 #include "support/FakeProgramControl.h"
 #include "support/FirebirdDatabase.h"
 #include "support/FirebirdServer.h"
@@ -102,6 +104,42 @@ TEST_F(LiveSnapshotCopy, RefusesAFileThatKeepsChanging)
     }
     writing = false;
     writer.join();
+}
+
+// A shop program that opens the database itself, through the embedded
+// engine, commits without pause while the snapshot copies: there is no
+// server to take the lock, and each copy kept must be whole. How many are
+// kept depends on the machine's timing and may be none; one kept that gfix
+// finds errors in is the fault. Some 7 MB of database: under this till the
+// stamps of size and millisecond times kept a torn copy in about one take
+// of fifty (unlocked_copy_bench); exact stamps without the rest still kept
+// a copy of half a commit in one run of this test out of four to twelve.
+TEST_F(LiveSnapshotCopy, KeepsNoTornCopyOfAFileAnEmbeddedEngineWrites)
+{
+    constexpr int Rows = 50'000;
+    constexpr int Takes = 100;
+    const QString database = dir.filePath(u"Data/SHOP.FDB"_s);
+    FirebirdDatabase::create(database, Rows);
+    DatabaseWriter till(database, Rows);
+    folder.emplace(dir.filePath(u"BackUp/"_s), database);
+    // Without nbackup the snapshot goes straight to the copy of a still file.
+    LiveSnapshot snapshot(*folder, database, {}, dir.filePath(u"BackUp/BackupLock.txt"_s));
+    const qint64 committedBefore = till.committed();
+    int kept = 0;
+    for (int take = 0; take < Takes; ++take) {
+        try {
+            snapshot.take(target());
+        } catch (const Exception &error) {
+            EXPECT_TRUE(error.message().startsWith(u"数据库在拷贝期间一直在变化"_s)) << error.message().toStdString();
+            continue;
+        }
+        ++kept;
+        const QString report = FirebirdDatabase::validation(target());
+        EXPECT_FALSE(FirebirdTools::validationFoundErrors(report)) << "take " << take << ":\n" << report.toStdString();
+    }
+    EXPECT_GT(till.committed(), committedBefore) << "the till stood still";
+    EXPECT_EQ(till.failures(), QString());
+    RecordProperty("kept", kept);
 }
 
 // What a job killed while it held the lock left in its record, and

@@ -23,23 +23,41 @@ const QString Batch
                      "  DELETE FROM SALES WHERE ID BETWEEN :B AND :B + 19;\n"
                      "END^\n"
                      "COMMIT^\n");
+// The embedded till's own report after each commit, read by committed().
+const QString CommittedLine = QStringLiteral("SELECT 'committed ' || GEN_ID(TILL_SALE, 0) FROM RDB$DATABASE^\n");
+const QString Sequence = QStringLiteral("CREATE SEQUENCE TILL_SALE;\nCOMMIT;\n"
+                                        "ALTER SEQUENCE TILL_SALE RESTART WITH %1;\nCOMMIT;\n");
 constexpr qint64 FirstSale = 10'000'000;
 constexpr qint64 SalesPerBatch = 40;
 
 } // namespace
 
 DatabaseWriter::DatabaseWriter(const FirebirdServer &server, const QString &database, int rows)
-    : m_server(server)
+    : m_server(&server)
     , m_database(database)
 {
-    m_server.isql(database,
-                  QStringLiteral("CREATE SEQUENCE TILL_SALE;\nCOMMIT;\n"
-                                 "ALTER SEQUENCE TILL_SALE RESTART WITH %1;\nCOMMIT;\n")
-                      .arg(FirstSale));
-    QFile batch(m_work.filePath(QStringLiteral("batch.sql")));
-    if (!batch.open(QIODevice::WriteOnly) || batch.write(Batch.arg(std::max(rows, 1)).toUtf8()) < 0)
-        throw std::runtime_error("cannot write the till's batch");
-    batch.close();
+    m_server->isql(database, Sequence.arg(FirstSale));
+    start(server.connection(database), QStringLiteral("SET TERM ^;\n"), Batch.arg(std::max(rows, 1)));
+}
+
+DatabaseWriter::DatabaseWriter(const QString &database, int rows)
+    : m_server(nullptr)
+    , m_database(database)
+{
+    start(database, QStringLiteral("SET HEADING OFF;\n") + Sequence.arg(FirstSale) + QStringLiteral("SET TERM ^;\n"),
+          Batch.arg(std::max(rows, 1)) + CommittedLine);
+}
+
+void DatabaseWriter::start(const QString &connection, const QString &prelude, const QString &batch)
+{
+    const auto write = [this](const QString &name, const QString &script) {
+        QFile file(m_work.filePath(name));
+        if (!file.open(QIODevice::WriteOnly) || file.write(script.toUtf8()) < 0)
+            throw std::runtime_error("cannot write the till's " + name.toStdString());
+        return file.fileName();
+    };
+    const QString preludeFile = write(QStringLiteral("prelude.sql"), prelude);
+    const QString batchFile = write(QStringLiteral("batch.sql"), batch);
     // The batch over and over, as long as isql-fb reads; a group of its own
     // so that stop() ends the loop with it.
     m_isql.setProcessEnvironment(FirebirdServer::accountEnvironment());
@@ -48,8 +66,8 @@ DatabaseWriter::DatabaseWriter(const FirebirdServer &server, const QString &data
     m_isql.setChildProcessModifier([] { ::setsid(); });
     m_isql.start(QStringLiteral("/bin/sh"),
                  {QStringLiteral("-c"),
-                  QStringLiteral("(echo 'SET TERM ^;'; while cat \"$0\"; do :; done) | exec isql-fb -q \"$1\""),
-                  batch.fileName(), server.connection(database)});
+                  QStringLiteral("(cat \"$0\"; while cat \"$1\"; do :; done) | exec isql-fb -q \"$2\""), preludeFile,
+                  batchFile, connection});
     if (!m_isql.waitForStarted() || !waitForCommits(1))
         throw std::runtime_error("the till did not start: " + failures().toStdString());
 }
@@ -62,7 +80,16 @@ DatabaseWriter::~DatabaseWriter()
 qint64 DatabaseWriter::committed() const
 {
     static const QRegularExpression number(QStringLiteral("(-?\\d+)"));
-    const QString value = m_server.isql(m_database, QStringLiteral("SELECT GEN_ID(TILL_SALE, 0) FROM RDB$DATABASE;\n"));
+    static const QRegularExpression reported(QStringLiteral("committed (\\d+)"));
+    QString value;
+    if (m_server) {
+        value = m_server->isql(m_database, QStringLiteral("SELECT GEN_ID(TILL_SALE, 0) FROM RDB$DATABASE;\n"));
+    } else {
+        for (const QRegularExpressionMatch &line : reported.globalMatch(output()))
+            value = line.captured(1);
+        if (value.isEmpty())
+            return 0;
+    }
     return (number.match(value).captured(1).toLongLong() - FirstSale) / SalesPerBatch;
 }
 
@@ -80,6 +107,12 @@ bool DatabaseWriter::waitForCommits(qint64 count, int timeoutMs) const
 }
 
 QString DatabaseWriter::failures() const
+{
+    static const QRegularExpression reports(QStringLiteral("^committed \\d+ *$"), QRegularExpression::MultilineOption);
+    return output().remove(reports).trimmed();
+}
+
+QString DatabaseWriter::output() const
 {
     QFile output(m_work.filePath(QStringLiteral("isql.out")));
     return output.open(QIODevice::ReadOnly) ? QString::fromUtf8(output.readAll()) : QString();
