@@ -11,6 +11,7 @@
 
 #include "support/FakeProgramControl.h"
 #include "support/HostDirectory.h"
+#include "support/ProcessWatch.h"
 #include "support/RecordingJobView.h"
 #include "support/RecordingMessageBox.h"
 
@@ -25,6 +26,8 @@
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
+using ProcessWatch::goneWithin;
+using ProcessWatch::noProcessNamesWithin;
 using namespace std::chrono_literals;
 
 namespace {
@@ -160,46 +163,6 @@ TEST(RunCommand, CountsAToolThatCannotStartAsFailed)
     QString output;
     EXPECT_FALSE(RunCommand(u"/nonexistent/bin/gfix"_s, {u"-v"_s}, output));
     EXPECT_FALSE(output.isEmpty());
-}
-
-// Whether a process other than a zombie names `path` on its command line.
-bool aProcessNames(const QString &path)
-{
-    const QByteArray needle = QFile::encodeName(path);
-    for (const QString &pid : QDir(u"/proc"_s).entryList(QDir::Dirs)) {
-        QFile commandLine(u"/proc/"_s + pid + u"/cmdline"_s);
-        if (commandLine.open(QIODevice::ReadOnly) && commandLine.readAll().contains(needle))
-            return true;
-    }
-    return false;
-}
-
-// A signal is delivered, not acted on at once: waits until no process
-// names `path`, for ten seconds at most.
-bool noProcessNamesWithin(const QString &path)
-{
-    const QDeadlineTimer deadline(10'000);
-    while (aProcessNames(path)) {
-        if (deadline.hasExpired())
-            return false;
-        QThread::msleep(20);
-    }
-    return true;
-}
-
-// Gone, or a zombie whose parent, now init, has yet to reap it; for ten
-// seconds at most.
-bool goneWithin(const QString &pid)
-{
-    const QDeadlineTimer deadline(10'000);
-    for (;;) {
-        QFile status(u"/proc/"_s + pid + u"/stat"_s);
-        if (!status.open(QIODevice::ReadOnly) || status.readAll().contains(") Z "))
-            return true;
-        if (deadline.hasExpired())
-            return false;
-        QThread::msleep(20);
-    }
 }
 
 // A tool that never ends by itself: it starts a child that waits until

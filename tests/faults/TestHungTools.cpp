@@ -7,6 +7,7 @@
 // service.
 #include "faults/ShopHost.h"
 #include "support/FirebirdServer.h"
+#include "support/ProcessWatch.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -23,6 +24,8 @@
 #include <string>
 
 using namespace Qt::StringLiterals;
+using ProcessWatch::goneWithin;
+using ProcessWatch::noProcessNamesWithin;
 
 namespace {
 
@@ -76,41 +79,6 @@ private:
     QString m_hung;
     QTemporaryDir m_dir;
 };
-
-// A kill is delivered, not acted on at once: true once no process but a
-// zombie names `path` on its command line, false after ten seconds.
-bool noProcessNamesWithin(const QString &path)
-{
-    const QByteArray needle = QFile::encodeName(path);
-    const QDeadlineTimer deadline(10'000);
-    for (;;) {
-        bool named = false;
-        for (const QString &pid : QDir(u"/proc"_s).entryList(QDir::Dirs)) {
-            QFile commandLine(u"/proc/"_s + pid + u"/cmdline"_s);
-            if (commandLine.open(QIODevice::ReadOnly) && commandLine.readAll().contains(needle))
-                named = true;
-        }
-        if (!named)
-            return true;
-        if (deadline.hasExpired())
-            return false;
-        QThread::msleep(20);
-    }
-}
-
-// Gone, or a zombie not yet reaped, within ten seconds.
-bool goneWithin(const QString &pid)
-{
-    const QDeadlineTimer deadline(10'000);
-    for (;;) {
-        QFile status(u"/proc/"_s + pid + u"/stat"_s);
-        if (!status.open(QIODevice::ReadOnly) || status.readAll().contains(") Z "))
-            return true;
-        if (deadline.hasExpired())
-            return false;
-        QThread::msleep(20);
-    }
-}
 
 // The ended tool: it had run (its pid was told), and neither it nor its
 // child runs any more; it could not have ended by itself.
