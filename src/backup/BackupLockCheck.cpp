@@ -4,10 +4,7 @@
 #include "platform/FileLock.h"
 
 #include "settings/ProgramState.h"
-#include "settings/TAppInfo.h"
-#include "settings/TQivAppInfo.h"
 
-#include "backup/FirebirdTools.h"
 #include "backup/LiveSnapshot.h"
 #include "backup/UploadJob.h"
 #include "backup/WorkFolder.h"
@@ -43,13 +40,9 @@ QStringList BackupLockCheck::check(ProgramState &told, bool alarmAlways)
 {
     if (m_place.database.isEmpty())
         return {};
-    const TQivAppInfo hostSettings(m_place.programFile);
     const WorkFolder folder(m_place.backDir, m_place.database);
-    const TAppInfo settings(m_place.programFile);
     LiveSnapshot snapshot(folder, m_place.database,
-                          {m_place.nbackup, settings.FirebirdServer(),
-                           FirebirdTools::withAccount(hostSettings.DBUserName(), hostSettings.DBPassword()),
-                           settings.NbackupDeadline().forSize(QFileInfo(m_place.database).size())},
+                          LiveSnapshot::configuredTools(m_place.programFile, m_place.nbackup, m_place.database),
                           m_place.backDir + UploadJob::LockRecordName);
     const LiveSnapshot::Release release = snapshot.releaseRecorded();
     const QDateTime now = QDateTime::currentDateTimeUtc();

@@ -3,8 +3,12 @@
 #include "common/Exception.h"
 #include "platform/FileStamp.h"
 
+#include "settings/TAppInfo.h"
+#include "settings/TQivAppInfo.h"
+
 #include "backup/DatabaseHeader.h"
 #include "backup/FirebirdFailure.h"
+#include "backup/FirebirdTools.h"
 #include "backup/LockRoom.h"
 #include "backup/WorkFolder.h"
 
@@ -53,6 +57,16 @@ LiveSnapshot::LiveSnapshot(const WorkFolder &folder, QString database, Tools too
     , m_tools(std::move(tools))
     , m_record(recordFile)
 {
+}
+
+LiveSnapshot::Tools LiveSnapshot::configuredTools(const QString &programFile, const QString &nbackup,
+                                                  const QString &database)
+{
+    const TAppInfo settings(programFile);
+    const TQivAppInfo hostSettings(programFile);
+    return {nbackup, settings.FirebirdServer(),
+            FirebirdTools::withAccount(hostSettings.DBUserName(), hostSettings.DBPassword()),
+            settings.NbackupDeadline().forSize(QFileInfo(database).size())};
 }
 
 LiveSnapshot::Copy LiveSnapshot::take(const QString &target)

@@ -60,6 +60,10 @@ public:
         QString alarm;
     };
 
+    // The tools as the client's settings have them: the server, nbackup's
+    // deadline for this database, the host system's database account.
+    static Tools configuredTools(const QString &programFile, const QString &nbackup, const QString &database);
+
     // recordFile: the work folder's note of a lock not yet released.
     LiveSnapshot(const WorkFolder &folder, QString database, Tools tools, const QString &recordFile);
 

@@ -87,7 +87,7 @@ private:
     WorkFolder workFolder() const;
     // The Firebird tools' environment: the host system's database account.
     QProcessEnvironment toolEnvironment() const;
-    LiveSnapshot liveSnapshot(const WorkFolder &folder, const QProcessEnvironment &tools) const;
+    LiveSnapshot liveSnapshot(const WorkFolder &folder) const;
     BackupLockCheck lockCheck() const;
     // False when the copy is not to be backed up: gfix found damage, or
     // could not check it; the owner has been told which.

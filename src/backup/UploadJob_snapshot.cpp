@@ -41,7 +41,7 @@ bool UploadJob::BackUpDataBase(Values &values)
     try {
         const QProcessEnvironment tools = toolEnvironment();
         // A failed copy, or a torn one, must not be packed and uploaded as if it were the database.
-        const LiveSnapshot::Copy copy = liveSnapshot(folder, tools).take(state.FBackUpDBPath);
+        const LiveSnapshot::Copy copy = liveSnapshot(folder).take(state.FBackUpDBPath);
         m_seams.view.log(copy.note);
         if (!copy.alarm.isEmpty())
             m_seams.messages.information(copy.alarm);
@@ -134,13 +134,10 @@ QProcessEnvironment UploadJob::toolEnvironment() const
     return FirebirdTools::withAccount(hostSettings.DBUserName(), hostSettings.DBPassword());
 }
 
-LiveSnapshot UploadJob::liveSnapshot(const WorkFolder &folder, const QProcessEnvironment &tools) const
+LiveSnapshot UploadJob::liveSnapshot(const WorkFolder &folder) const
 {
-    const UploadState &state = m_seams.state;
-    const TAppInfo settings(m_seams.programFile);
     const QString &database = m_seams.programState.LocalDataBaseFile;
-    return LiveSnapshot(
-        folder, database,
-        {state.Nbackup, settings.FirebirdServer(), tools, settings.NbackupDeadline().forSize(FileSizeOf(database))},
-        state.BackDir + LockRecordName);
+    return LiveSnapshot(folder, database,
+                        LiveSnapshot::configuredTools(m_seams.programFile, m_seams.state.Nbackup, database),
+                        m_seams.state.BackDir + LockRecordName);
 }

@@ -5,6 +5,7 @@
 #include "app/update/UpdateInformation.h"
 #include "app/update/UpdateProbation.h"
 
+#include "support/DirectoryWatch.h"
 #include "support/FakeProgramControl.h"
 #include "support/RecordingMessageBox.h"
 #include "support/RunnableHost.h"
@@ -14,13 +15,11 @@
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QStorageInfo>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -564,15 +563,11 @@ protected:
         ASSERT_TRUE(client.waitForStarted());
     }
 
-    // Polls for what the client does on its own; the bound only keeps a
+    // What the client does on its own in its folder; the bound only keeps a
     // broken client from hanging the test.
-    static bool within(std::chrono::milliseconds bound, const std::function<bool()> &done)
+    bool within(std::chrono::milliseconds bound, const std::function<bool()> &done) const
     {
-        for (QDeadlineTimer deadline(bound); !done(); QThread::msleep(50)) {
-            if (deadline.hasExpired())
-                return false;
-        }
-        return true;
+        return DirectoryWatch::waitUntil(dir.path(), done, bound);
     }
 
     // The program the update replaced: it leaves a word that it ran.

@@ -9,6 +9,7 @@
 #include "backup/UploadJob.h"
 #include "backup/UploadState.h"
 
+#include "support/DirectoryWatch.h"
 #include "support/FakeProgramControl.h"
 #include "support/HostDirectory.h"
 #include "support/ProcessWatch.h"
@@ -16,18 +17,13 @@
 #include "support/RecordingMessageBox.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include <QThread>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
-using ProcessWatch::goneWithin;
-using ProcessWatch::noProcessNamesWithin;
 using namespace std::chrono_literals;
 
 namespace {
@@ -165,6 +161,11 @@ TEST(RunCommand, CountsAToolThatCannotStartAsFailed)
     EXPECT_FALSE(output.isEmpty());
 }
 
+#ifndef Q_OS_WIN
+// Shell scripts and /proc: Linux only (the Windows suite has its own).
+using ProcessWatch::goneWithin;
+using ProcessWatch::noProcessNamesWithin;
+
 // A tool that never ends by itself: it starts a child that waits until
 // this test's process ends (tail --pid; away from the tool's output,
 // whose closing would end it), writes the child's pid to <tool>.child,
@@ -211,15 +212,8 @@ TEST(RunTool, EndsWhatAToolStartedWhenStopped)
     const QString tool = hangingTool(dir);
     const QString childFile = tool + u".child"_s;
     StopRequest stop;
-    QTimer poll;
-    const QDeadlineTimer patience(60'000);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (QFileInfo::exists(childFile) || patience.hasExpired()) {
-            poll.stop();
-            stop.request();
-        }
-    });
-    poll.start(20);
+    const DirectoryWatch childTold(
+        dir.path(), [&] { return QFileInfo::exists(childFile); }, [&] { stop.request(); }, 60s);
     const ToolOutcome stopped = RunTool(tool, {}, QProcessEnvironment::systemEnvironment(), NoToolDeadline, &stop);
     EXPECT_TRUE(stopped.started);
     EXPECT_FALSE(stopped.succeeded);
@@ -231,5 +225,7 @@ TEST(RunTool, EndsWhatAToolStartedWhenStopped)
     EXPECT_TRUE(goneWithin(childPid)) << "child " << childPid.toStdString() << " outlived the tool";
     EXPECT_TRUE(noProcessNamesWithin(tool));
 }
+
+#endif
 
 } // namespace
