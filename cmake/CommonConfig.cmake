@@ -29,6 +29,12 @@ target_compile_definitions(zlkw_options INTERFACE
     QT_USE_QSTRINGBUILDER
     QT_DISABLE_DEPRECATED_UP_TO=0x060400)
 
+# Qt 5 lacks what the sources take from Qt 6 (the string literals above
+# all): every file sees its stand-ins first.
+if(QT_VERSION_MAJOR EQUAL 5)
+    target_compile_options(zlkw_options INTERFACE "SHELL:-include ${PROJECT_SOURCE_DIR}/src/common/QtCompat.h")
+endif()
+
 # The client loads the 7-Zip library from its own directory; in the build
 # tree it gets a copy beside it, as an installation does: Debian's 7z.so,
 # or on Windows the 7z.dll built from Debian's 7zip sources.

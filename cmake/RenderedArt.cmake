@@ -1,5 +1,5 @@
-# Where Qt's SVG module is missing (the Windows Qt built here: Debian's
-# qt6-svg sources cannot be fetched), the program's SVG pictures are drawn
+# Where Qt's SVG module is missing (the Windows Qt built here from
+# Debian's qtbase sources alone), the program's SVG pictures are drawn
 # at build time by rsvg-convert into PNG files, at every size the program
 # asks for: the icons' sizes, and the two pictures' sizes in the window.
 # SvgArt_rendered.cpp finds them under the SVG's resource name.
@@ -36,9 +36,15 @@ function(zlkw_add_rendered_art target)
                         ${CMAKE_CURRENT_SOURCE_DIR}/${icon}
                 DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${icon}
                 VERBATIM)
-            set_source_files_properties(${output} PROPERTIES QT_RESOURCE_ALIAS icons/${base}-${size}.png)
-            list(APPEND rendered ${output})
+            string(APPEND entries "    <file alias=\"icons/${base}-${size}.png\">${output}</file>\n")
         endforeach()
     endforeach()
-    qt_add_resources(${target} "icons" PREFIX "/" FILES ${rendered})
+    set(collection ${CMAKE_CURRENT_BINARY_DIR}/rendered-icons.qrc)
+    file(CONFIGURE OUTPUT ${collection} CONTENT "<RCC>\n  <qresource prefix=\"/\">\n${entries}  </qresource>\n</RCC>\n")
+    qt_add_resources(compiled ${collection})
+    # Linked into every program that uses the target: a static library's
+    # resources would otherwise be dropped by the linker, nothing naming them.
+    add_library(${target}_rendered_art OBJECT ${compiled})
+    target_link_libraries(${target}_rendered_art PRIVATE Qt::Core)
+    target_sources(${target} INTERFACE $<TARGET_OBJECTS:${target}_rendered_art>)
 endfunction()

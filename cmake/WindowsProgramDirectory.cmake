@@ -8,21 +8,31 @@ set(qt_prefix ${ZLKW_WINDOWS_PREFIX}/qt)
 
 # Qt's libraries and the plugins the programs load: the platforms (windows
 # for the shop, offscreen and minimal for tests and the console), the SQL
-# drivers of the transfer database, the native style and Schannel for HTTPS.
+# drivers of the transfer database and the native style.
 set(runtime_files ${ZLKW_WINDOWS_PREFIX}/bin/sqlite3.dll)
 foreach(module Core Gui Widgets Network Sql Xml)
-    list(APPEND runtime_files ${qt_prefix}/bin/Qt6${module}.dll)
+    list(APPEND runtime_files ${qt_prefix}/bin/Qt${QT_VERSION_MAJOR}${module}.dll)
 endforeach()
 if(EXISTS ${ZLKW_SYSTEM_7Z_LIBRARY})
     list(APPEND runtime_files ${ZLKW_SYSTEM_7Z_LIBRARY})
 endif()
-foreach(library libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll)
+# GCC's runtime unwinds with SEH on x64 and with DWARF tables on 32-bit.
+if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+    set(gcc_runtime libgcc_s_seh-1.dll)
+else()
+    set(gcc_runtime libgcc_s_dw2-1.dll)
+endif()
+foreach(library libstdc++-6.dll ${gcc_runtime} libwinpthread-1.dll)
     execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=${library}
                     OUTPUT_VARIABLE path OUTPUT_STRIP_TRAILING_WHITESPACE)
     list(APPEND runtime_files ${path})
 endforeach()
 set(runtime_plugins platforms/qwindows platforms/qoffscreen platforms/qminimal sqldrivers/qsqlodbc
-                    sqldrivers/qsqlite styles/qwindowsvistastyle tls/qschannelbackend)
+                    sqldrivers/qsqlite styles/qwindowsvistastyle)
+# Qt 5 has Schannel inside Qt5Network; Qt 6 loads it as a plugin.
+if(QT_VERSION_MAJOR EQUAL 6)
+    list(APPEND runtime_plugins tls/qschannelbackend)
+endif()
 
 set(copy_commands)
 foreach(file IN LISTS runtime_files)

@@ -97,26 +97,26 @@ void TMainForm::CreateControls()
     setFixedSize(663, 457);
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
-    QFont formFont(QStringList{u"宋体"_s, u"SimSun"_s, u"Noto Sans CJK SC"_s, u"WenQuanYi Zen Hei"_s});
+    QFont formFont;
+    formFont.setFamilies({u"宋体"_s, u"SimSun"_s, u"Noto Sans CJK SC"_s, u"WenQuanYi Zen Hei"_s});
     formFont.setPixelSize(13);
     setFont(formFont);
     setObjectName(u"TMainForm"_s);
-    setStyleSheet(
-        u"#TMainForm { background: #F5F8FC; }"
-        u"#sCoolBar1 { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #FFFFFF, stop:1 #DCE6F2);"
-        u" border-bottom: 1px solid #B8C8DC; }"
-        u"#sCoolBar1 QToolButton { color: #1F3A5F; border: none; border-radius: 4px; }"
-        u"#sCoolBar1 QToolButton:hover { background: rgba(59, 110, 168, 40); }"
-        u"#sCoolBar1 QToolButton:pressed { background: rgba(59, 110, 168, 80); }"
-        u"#sCoolBar1 QToolButton:disabled { color: #9AA8B8; }"
-        u"#sPanelMain { background: #FFFFFF; border: 1px solid #C9D6E6; }"
-        u"#sPanelBottom { background: #C9D6E6; }"
-        u"QTableView { background: #FFFFFF; border: none; selection-background-color: #DCE9F8;"
-        u" selection-color: #1F3A5F; }"
-        u"QHeaderView::section { background: rgb(100, 148, 200); color: white; font-weight: bold;"
-        u" border: none; border-right: 1px solid #8FB0D6; padding: 3px; }"
-        u"QStatusBar { background: #E8EEF6; color: #4A5B70; }"
-        u"QStatusBar::item { border: none; }"_s);
+    setStyleSheet(u"#TMainForm { background: #F5F8FC; }"
+                  u"#sCoolBar1 { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #FFFFFF, stop:1 #DCE6F2);"
+                  u" border-bottom: 1px solid #B8C8DC; }"
+                  u"#sCoolBar1 QToolButton { color: #1F3A5F; border: none; border-radius: 4px; }"
+                  u"#sCoolBar1 QToolButton:hover { background: rgba(59, 110, 168, 40); }"
+                  u"#sCoolBar1 QToolButton:pressed { background: rgba(59, 110, 168, 80); }"
+                  u"#sCoolBar1 QToolButton:disabled { color: #9AA8B8; }"
+                  u"#sPanelMain { background: #FFFFFF; border: 1px solid #C9D6E6; }"
+                  u"#sPanelBottom { background: #C9D6E6; }"
+                  u"QTableView { background: #FFFFFF; border: none; selection-background-color: #DCE9F8;"
+                  u" selection-color: #1F3A5F; }"
+                  u"QHeaderView::section { background: rgb(100, 148, 200); color: white; font-weight: bold;"
+                  u" border: none; border-right: 1px solid #8FB0D6; padding: 3px; }"
+                  u"QStatusBar { background: #E8EEF6; color: #4A5B70; }"
+                  u"QStatusBar::item { border: none; }"_s);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -41,9 +41,9 @@ QString UploadLogModel::displayText(int row, const QString &field) const
     if (!m_table.hasField(field) || m_table.isNull(row, field))
         return {};
     const QVariant value = m_table.value(row, field);
-    if (value.typeId() == QMetaType::QDateTime)
+    if (value.userType() == QMetaType::QDateTime)
         return DateTimeText::dateTime(value.toDateTime());
-    if (value.typeId() == QMetaType::Double)
+    if (value.userType() == QMetaType::Double)
         return QString::number(value.toDouble(), 'g', 15);
     return value.toString();
 }

@@ -1,4 +1,5 @@
 #include "common/Exception.h"
+#include "common/QtCompat.h"
 #include "platform/Clock.h"
 #include "platform/QtProgramControl.h"
 #include "platform/SingleInstanceLock.h"
@@ -11,6 +12,7 @@ using namespace Qt::StringLiterals;
 
 int main(int argc, char *argv[])
 {
+    QtCompat::scaleToScreenDpi();
     ZLKWApplication application(argc, argv);
     ZLKWApplication::setStyle(u"Fusion"_s);
     // The window hides into the tray; only the exit command ends the program.

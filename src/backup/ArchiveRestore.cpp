@@ -181,7 +181,7 @@ void ArchiveRestore::extract(T7zInArchive &reader, const QString &file, Outcome 
     sinceReport.start();
     outcome.entryBytes = reader.ExtractItem(
         0,
-        [&](QByteArrayView piece) {
+        [&](const QByteArray &piece) {
             throwIfStopped();
             if (extracted.write(piece.data(), piece.size()) != piece.size())
                 throw Exception(u"写入 %1 失败：%2"_s.arg(file, extracted.errorString()));

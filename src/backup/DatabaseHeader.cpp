@@ -62,11 +62,11 @@ struct Header
     std::optional<QByteArray> clumplet(char Clumplets::*type) const
     {
         const Clumplets layout = ods == OldestOds ? Ods11 : Ods12;
-        for (qsizetype at = layout.start; at + 1 < page.size() && page[at] != ClumpletsEnd;) {
-            const auto length = static_cast<quint8>(page[at + 1]);
+        for (qsizetype at = layout.start; at + 1 < page.size() && page.at(at) != ClumpletsEnd;) {
+            const auto length = static_cast<quint8>(page.at(at + 1));
             if (at + 2 + length > page.size())
                 return std::nullopt;
-            if (page[at] == layout.*type)
+            if (page.at(at) == layout.*type)
                 return page.mid(at + 2, length);
             at += 2 + length;
         }

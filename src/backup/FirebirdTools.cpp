@@ -57,7 +57,9 @@ bool FirebirdTools::validationFoundErrors(const QString &gfixOutput)
         return false;
     static const QRegularExpression counted(u"Number of [^\\n:]* (errors|warnings)\\s*:\\s*(\\d+)"_s);
     bool anyCounted = false;
-    for (const QRegularExpressionMatch &line : counted.globalMatch(gfixOutput)) {
+    QRegularExpressionMatchIterator matches = counted.globalMatch(gfixOutput);
+    while (matches.hasNext()) {
+        const QRegularExpressionMatch line = matches.next();
         anyCounted = true;
         if (line.captured(1) == u"errors"_s && line.captured(2).toLongLong() > 0)
             return true;

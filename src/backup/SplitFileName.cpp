@@ -5,7 +5,7 @@ QStringList SplitFileName(const QString &path)
     QStringList parts;
     QString part;
     for (qsizetype i = path.size() - 1; i >= 0; --i) {
-        const QChar c = path[i];
+        const QChar c = path.at(i);
         if (c == u'.') {
             parts.append(part);
             part.clear();

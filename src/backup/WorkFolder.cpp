@@ -1,6 +1,7 @@
 #include "backup/WorkFolder.h"
 
 #include "common/Exception.h"
+#include "common/QtCompat.h"
 
 #include <QDir>
 #include <QFile>
@@ -99,7 +100,7 @@ QDateTime WorkFolder::copyDatabase(const QString &target, const std::function<vo
     if (!from.open(QIODevice::ReadOnly))
         throw Exception(failure + from.errorString());
     // Unbuffered: a full disk is told by the write that meets it.
-    if (!to.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered, OwnerOnly))
+    if (!QtCompat::openNewFile(to, QIODevice::WriteOnly | QIODevice::Unbuffered, OwnerOnly))
         throw Exception(failure + to.errorString());
     try {
         copyBytes(from, to, failure, beforeEachPiece);
@@ -122,7 +123,7 @@ void WorkFolder::stamp(const QString &file, const QDateTime &modified)
 void WorkFolder::reserve(const QString &file)
 {
     QFile reserved(file);
-    reserved.open(QIODevice::WriteOnly | QIODevice::NewOnly, OwnerOnly);
+    QtCompat::openNewFile(reserved, QIODevice::WriteOnly, OwnerOnly);
 }
 
 bool WorkFolder::sameFile(const QString &a, const QString &b)

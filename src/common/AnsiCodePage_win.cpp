@@ -51,11 +51,11 @@ QString oneUnitPerCharacter(const QString &text)
     QString characters;
     characters.reserve(text.size());
     for (qsizetype at = 0; at < text.size(); ++at) {
-        if (text[at].isHighSurrogate() && at + 1 < text.size() && text[at + 1].isLowSurrogate()) {
+        if (text.at(at).isHighSurrogate() && at + 1 < text.size() && text.at(at + 1).isLowSurrogate()) {
             characters += QChar::ReplacementCharacter;
             ++at;
         } else {
-            characters += text[at];
+            characters += text.at(at);
         }
     }
     return characters;
@@ -72,7 +72,7 @@ QString decodeEachSequence(UINT codePage, const QByteArray &bytes)
 {
     QString text;
     for (qsizetype at = 0; at < bytes.size();) {
-        const bool pair = at + 1 < bytes.size() && ::IsDBCSLeadByteEx(codePage, static_cast<BYTE>(bytes[at]));
+        const bool pair = at + 1 < bytes.size() && ::IsDBCSLeadByteEx(codePage, static_cast<BYTE>(bytes.at(at)));
         const int length = pair ? 2 : 1;
         wchar_t units[2];
         const int count

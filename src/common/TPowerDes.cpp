@@ -16,7 +16,7 @@ DesCipher cipherFor(const QByteArray &key)
 {
     DesCipher::Key bytes{};
     for (qsizetype i = 0; i < key.size() && i < BlockSize; ++i)
-        bytes[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(key[i]);
+        bytes[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(key.at(i));
     return DesCipher(bytes);
 }
 
@@ -24,7 +24,7 @@ std::uint64_t readBlock(const QByteArray &data, qsizetype offset)
 {
     std::uint64_t block = 0;
     for (qsizetype i = 0; i < BlockSize; ++i)
-        block = (block << 8) | static_cast<std::uint8_t>(data[offset + i]);
+        block = (block << 8) | static_cast<std::uint8_t>(data.at(offset + i));
     return block;
 }
 
@@ -88,8 +88,8 @@ QByteArray TPowerDes::PowerDecry(const QByteArray &AStrHex, const QByteArray &AK
     QByteArray raw;
     raw.reserve(AStrHex.size() / 2);
     for (qsizetype i = 0; i + 1 < AStrHex.size(); i += 2) {
-        const int high = hexDigitValue(AStrHex[i]);
-        const int low = hexDigitValue(AStrHex[i + 1]);
+        const int high = hexDigitValue(AStrHex.at(i));
+        const int low = hexDigitValue(AStrHex.at(i + 1));
         if (high < 0 || low < 0)
             throw Exception(u"错误：不是十六进制的字符串！"_s);
         raw.append(static_cast<char>(high * 16 + low));

@@ -1,5 +1,7 @@
 #include "platform/ConsoleStream.h"
 
+#include "common/QtCompat.h"
+
 #include <QByteArray>
 
 #include <windows.h>
@@ -48,7 +50,7 @@ ConsoleStream::ConsoleStream(Channel channel)
         ::GetStdHandle(channel == Channel::Output ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE)))
 {
     m_text.setDevice(m_device.get());
-    m_text.setEncoding(QStringConverter::Utf16LE);
+    QtCompat::writeUtf16LittleEndian(m_text);
 }
 
 ConsoleStream::~ConsoleStream()

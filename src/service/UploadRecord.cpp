@@ -31,7 +31,7 @@ QByteArray fieldText(const QString &text, int size)
 {
     QByteArray bytes;
     for (qsizetype i = 0; i < text.size();) {
-        const qsizetype length = text[i].isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+        const qsizetype length = text.at(i).isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
         const QByteArray character = AnsiCodePage::fromUnicode(text.mid(i, length));
         if (bytes.size() + character.size() > size)
             break;

@@ -33,7 +33,7 @@ QByteArray IncomingPacket::take(std::int64_t count)
 {
     QByteArray bytes;
     bytes.reserve(count);
-    pass(count, [&bytes](QByteArrayView piece) { bytes.append(piece); });
+    pass(count, [&bytes](const QByteArray &piece) { bytes.append(piece); });
     return bytes;
 }
 
@@ -44,7 +44,7 @@ void IncomingPacket::pass(std::int64_t count, const Sink &sink)
         m_segmentPosition += piece.size();
         m_position += piece.size();
         count -= piece.size();
-        sink(piece);
+        sink(QByteArray::fromRawData(piece.data(), piece.size()));
     }
 }
 

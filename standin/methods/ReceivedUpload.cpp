@@ -77,7 +77,7 @@ ReceivedUpload ReceivedUpload::read(DataPacketInput &packet, const std::function
         if (file)
             throw Exception(Malformed + u"应当只有一条新增记录"_s);
         file.emplace(openArchive());
-        input.pass(length, [&](QByteArrayView piece) { file->write(piece); });
+        input.pass(length, [&](const QByteArray &piece) { file->write(piece); });
         return true;
     };
     try {

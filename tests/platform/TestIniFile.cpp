@@ -6,7 +6,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QStringDecoder>
 
 #include <gtest/gtest.h>
 
@@ -45,9 +44,8 @@ TEST_P(IniCodePageCollision, ReadsGbkTextThatIsValidUtf8AsGbk)
     const HostDirectory dir;
     const QString location = u"/srv/"_s + GetParam() + u"/DB.FDB"_s;
     dir.writeAnsi(u"System.ini"_s, u"[DataBase]\r\nFile="_s + location + u"\r\n"_s);
-    QStringDecoder utf8(QStringDecoder::Utf8);
-    utf8.decode(dir.read(u"System.ini"_s));
-    ASSERT_FALSE(utf8.hasError()) << "not a collision";
+    const QByteArray bytes = dir.read(u"System.ini"_s);
+    ASSERT_EQ(QString::fromUtf8(bytes).toUtf8(), bytes) << "not a collision";
 
     EXPECT_EQ(IniFile(dir.filePath(u"System.ini"_s)).readString(u"DataBase"_s, u"File"_s), location);
 }

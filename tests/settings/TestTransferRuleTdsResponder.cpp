@@ -116,7 +116,7 @@ TEST_F(TransferRuleAgainstTdsResponder, PublishesAndReadsWithPreparedStatements)
         if (responder.statements()[i].contains(u"T_CLIENT"_s))
             executed.append(responder.procedures()[i]);
     }
-    EXPECT_EQ(executed, QStringList(4, u"sp_prepexec"_s));
+    EXPECT_EQ(executed, QStringList({u"sp_prepexec"_s, u"sp_prepexec"_s, u"sp_prepexec"_s, u"sp_prepexec"_s}));
     const std::vector<QStringList> parameters = responder.parameters();
     EXPECT_TRUE(std::find(parameters.begin(), parameters.end(),
                           QStringList{u"192.0.2.7:/srv/shop data/x.fdb"_s, u"C001"_s, u"pw1"_s})

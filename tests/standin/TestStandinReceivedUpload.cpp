@@ -45,7 +45,7 @@ public:
     {
         while (count > 0) {
             const std::int64_t piece = std::min(count, PieceLength);
-            sink(QByteArrayView(m_bytes).sliced(m_position, piece));
+            sink(QByteArray::fromRawData(m_bytes.constData() + m_position, piece));
             m_position += piece;
             count -= piece;
         }

@@ -85,8 +85,11 @@ qint64 DatabaseWriter::committed() const
     if (m_server) {
         value = m_server->isql(m_database, QStringLiteral("SELECT GEN_ID(TILL_SALE, 0) FROM RDB$DATABASE;\n"));
     } else {
-        for (const QRegularExpressionMatch &line : reported.globalMatch(output()))
+        QRegularExpressionMatchIterator matches = reported.globalMatch(output());
+        while (matches.hasNext()) {
+            const QRegularExpressionMatch line = matches.next();
             value = line.captured(1);
+        }
         if (value.isEmpty())
             return 0;
     }

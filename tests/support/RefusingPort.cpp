@@ -1,5 +1,6 @@
 #include "support/RefusingPort.h"
 
+#include <QHostAddress>
 #include <QTcpSocket>
 
 quint16 refusingPort()

@@ -87,7 +87,9 @@ QStringList selectorsOf(QString sheet)
     sheet.remove(QRegularExpression(u"/\\*.*?\\*/"_s, QRegularExpression::DotMatchesEverythingOption));
     QStringList selectors;
     static const QRegularExpression rule(u"([^{}]*)\\{[^}]*\\}"_s);
-    for (const QRegularExpressionMatch &match : rule.globalMatch(sheet)) {
+    QRegularExpressionMatchIterator matches = rule.globalMatch(sheet);
+    while (matches.hasNext()) {
+        const QRegularExpressionMatch match = matches.next();
         for (const QString &selector : match.captured(1).split(u','))
             selectors.append(selector.trimmed());
     }

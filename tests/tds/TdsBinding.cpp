@@ -8,8 +8,9 @@ QStringList declaredNames(const QString &declaration)
 {
     static const QRegularExpression name(QStringLiteral(R"((@\w+)\s)"));
     QStringList names;
-    for (const QRegularExpressionMatch &match : name.globalMatch(declaration))
-        names.append(match.captured(1));
+    QRegularExpressionMatchIterator matches = name.globalMatch(declaration);
+    while (matches.hasNext())
+        names.append(matches.next().captured(1));
     return names;
 }
 

@@ -27,7 +27,7 @@ bool TdsPacketReader::takePacket()
 {
     if (m_buffer.size() < tds::HeaderSize)
         return false;
-    TdsReader header(m_buffer.first(tds::HeaderSize));
+    TdsReader header(m_buffer.left(tds::HeaderSize));
     const quint8 type = header.u8();
     const quint8 status = header.u8();
     const quint16 length = header.u16BigEndian();
@@ -38,7 +38,7 @@ bool TdsPacketReader::takePacket()
     if (m_buffer.size() < length)
         return false;
     m_message.type = type;
-    m_message.payload.append(m_buffer.sliced(tds::HeaderSize, length - tds::HeaderSize));
+    m_message.payload.append(m_buffer.mid(tds::HeaderSize, length - tds::HeaderSize));
     m_buffer.remove(0, length);
     m_inMessage = true;
     m_complete = (status & tds::StatusEndOfMessage) != 0;

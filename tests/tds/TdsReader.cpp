@@ -79,9 +79,10 @@ QByteArray TdsReader::bytes(qsizetype count)
 QString TdsReader::ucs2(qsizetype characters)
 {
     const QByteArray raw = bytes(characters * 2);
-    QString text(raw.size() / 2, Qt::Uninitialized);
-    for (qsizetype i = 0; i < text.size(); ++i)
-        text[i] = QChar(qFromLittleEndian<quint16>(raw.constData() + 2 * i));
+    QString text;
+    text.reserve(raw.size() / 2);
+    for (qsizetype i = 0; i + 1 < raw.size(); i += 2)
+        text.append(QChar(qFromLittleEndian<quint16>(raw.constData() + i)));
     return text;
 }
 

@@ -1,5 +1,5 @@
 # The TDS responder as a library, for the Linux tests and the Windows suite.
-find_package(Qt6 REQUIRED COMPONENTS Network Sql)
+find_package(Qt${QT_VERSION_MAJOR} REQUIRED COMPONENTS Network Sql)
 
 add_library(zlkw_test_tds STATIC
     ${CMAKE_CURRENT_LIST_DIR}/TdsBinding.cpp
@@ -22,4 +22,4 @@ add_library(zlkw_test_tds STATIC
     ${CMAKE_CURRENT_LIST_DIR}/TdsTrafficLog.cpp
     ${CMAKE_CURRENT_LIST_DIR}/TdsWriter.cpp)
 target_include_directories(zlkw_test_tds PUBLIC ${CMAKE_CURRENT_LIST_DIR}/..)
-target_link_libraries(zlkw_test_tds PUBLIC zlkw_options Qt6::Core Qt6::Network)
+target_link_libraries(zlkw_test_tds PUBLIC zlkw_options Qt::Core Qt::Network)

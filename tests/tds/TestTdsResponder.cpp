@@ -75,8 +75,11 @@ protected:
         query.setForwardOnly(forwardOnly);
         EXPECT_TRUE(query.prepare(statement)) << query.lastError().text().toStdString();
         qsizetype index = 0;
-        for (const QRegularExpressionMatch &name : placeholder.globalMatch(statement))
+        QRegularExpressionMatchIterator matches = placeholder.globalMatch(statement);
+        while (matches.hasNext()) {
+            const QRegularExpressionMatch name = matches.next();
             query.bindValue(name.captured(), values.value(index++));
+        }
         return query;
     }
 

@@ -476,7 +476,7 @@ TEST(WinePlatform, ANewVersionWhoseLastStartDidNotLastPutsTheKeptProgramBack)
     environment.insert(u"QT_PLUGIN_PATH"_s, QDir::toNativeSeparators(bin));
     environment.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
     client.setProcessEnvironment(environment);
-    client.start(program, {});
+    client.start(program, QStringList());
     ASSERT_TRUE(client.waitForFinished(60000));
     EXPECT_EQ(client.exitCode(), 0);
     EXPECT_EQ(readAll(program), helper);

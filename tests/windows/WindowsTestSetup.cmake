@@ -5,10 +5,10 @@
 # GoogleTest from Debian's sources (googletest), built for Windows.
 set(INSTALL_GTEST OFF)
 add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
-find_package(Qt6 REQUIRED COMPONENTS Test)
+find_package(Qt${QT_VERSION_MAJOR} REQUIRED COMPONENTS Test)
 # The GUI tests load Qt's test library; the program directory has no use for it.
 add_custom_target(zlkw_test_runtime ALL
-    ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:Qt6::Test> ${CMAKE_BINARY_DIR}/bin/ VERBATIM)
+    ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:Qt${QT_VERSION_MAJOR}::Test> ${CMAKE_BINARY_DIR}/bin/ VERBATIM)
 
 # The transfer database through Wine's ODBC layer, which hands the calls to
 # the Linux driver manager: in the tests' own odbcinst.ini, FreeTDS stands

@@ -55,7 +55,8 @@ void TSetUpForm::CreateControls()
 {
     setWindowTitle(u"系统设置"_s);
     setFixedSize(293, 213);
-    QFont dialogFont(QStringList{u"宋体"_s, u"SimSun"_s, u"Noto Sans CJK SC"_s, u"WenQuanYi Zen Hei"_s});
+    QFont dialogFont;
+    dialogFont.setFamilies({u"宋体"_s, u"SimSun"_s, u"Noto Sans CJK SC"_s, u"WenQuanYi Zen Hei"_s});
     dialogFont.setPixelSize(13);
     setFont(dialogFont);
 

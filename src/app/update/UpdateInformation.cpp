@@ -79,8 +79,10 @@ int compareVersions(const QString &aLeft, const QString &aRight)
     QList<quint64> left = versionParts(aLeft);
     QList<quint64> right = versionParts(aRight);
     const qsizetype length = std::max(left.size(), right.size());
-    left.resize(length, 0);
-    right.resize(length, 0);
+    while (left.size() < length)
+        left.append(0);
+    while (right.size() < length)
+        right.append(0);
     const auto order = std::lexicographical_compare_three_way(left.begin(), left.end(), right.begin(), right.end());
     return order < 0 ? -1 : (order > 0 ? 1 : 0);
 }

@@ -25,9 +25,9 @@ struct IUnknown
 {
     static constexpr GUID Iid = {0x00000000, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
 
-    virtual HRESULT QueryInterface(const GUID &iid, void **object) noexcept = 0;
-    virtual ULONG AddRef() noexcept = 0;
-    virtual ULONG Release() noexcept = 0;
+    virtual HRESULT SEVENZIP_CALL QueryInterface(const GUID &iid, void **object) noexcept = 0;
+    virtual ULONG SEVENZIP_CALL AddRef() noexcept = 0;
+    virtual ULONG SEVENZIP_CALL Release() noexcept = 0;
 
 protected:
     ~IUnknown() = default;
@@ -37,8 +37,8 @@ struct IProgress : IUnknown
 {
     static constexpr GUID Iid = InterfaceId(0x00, 0x05);
 
-    virtual HRESULT SetTotal(UInt64 total) noexcept = 0;
-    virtual HRESULT SetCompleted(const UInt64 *completeValue) noexcept = 0;
+    virtual HRESULT SEVENZIP_CALL SetTotal(UInt64 total) noexcept = 0;
+    virtual HRESULT SEVENZIP_CALL SetCompleted(const UInt64 *completeValue) noexcept = 0;
 
 protected:
     ~IProgress() = default;
@@ -48,7 +48,7 @@ struct ISequentialInStream : IUnknown
 {
     static constexpr GUID Iid = InterfaceId(0x03, 0x01);
 
-    virtual HRESULT Read(void *data, UInt32 size, UInt32 *processedSize) noexcept = 0;
+    virtual HRESULT SEVENZIP_CALL Read(void *data, UInt32 size, UInt32 *processedSize) noexcept = 0;
 
 protected:
     ~ISequentialInStream() = default;
@@ -58,7 +58,7 @@ struct ISequentialOutStream : IUnknown
 {
     static constexpr GUID Iid = InterfaceId(0x03, 0x02);
 
-    virtual HRESULT Write(const void *data, UInt32 size, UInt32 *processedSize) noexcept = 0;
+    virtual HRESULT SEVENZIP_CALL Write(const void *data, UInt32 size, UInt32 *processedSize) noexcept = 0;
 
 protected:
     ~ISequentialOutStream() = default;
@@ -68,7 +68,7 @@ struct IInStream : ISequentialInStream
 {
     static constexpr GUID Iid = InterfaceId(0x03, 0x03);
 
-    virtual HRESULT Seek(Int64 offset, UInt32 seekOrigin, UInt64 *newPosition) noexcept = 0;
+    virtual HRESULT SEVENZIP_CALL Seek(Int64 offset, UInt32 seekOrigin, UInt64 *newPosition) noexcept = 0;
 
 protected:
     ~IInStream() = default;
@@ -78,8 +78,8 @@ struct IOutStream : ISequentialOutStream
 {
     static constexpr GUID Iid = InterfaceId(0x03, 0x04);
 
-    virtual HRESULT Seek(Int64 offset, UInt32 seekOrigin, UInt64 *newPosition) noexcept = 0;
-    virtual HRESULT SetSize(UInt64 newSize) noexcept = 0;
+    virtual HRESULT SEVENZIP_CALL Seek(Int64 offset, UInt32 seekOrigin, UInt64 *newPosition) noexcept = 0;
+    virtual HRESULT SEVENZIP_CALL SetSize(UInt64 newSize) noexcept = 0;
 
 protected:
     ~IOutStream() = default;
@@ -89,7 +89,7 @@ struct IStreamGetSize : IUnknown
 {
     static constexpr GUID Iid = InterfaceId(0x03, 0x06);
 
-    virtual HRESULT GetSize(UInt64 *size) noexcept = 0;
+    virtual HRESULT SEVENZIP_CALL GetSize(UInt64 *size) noexcept = 0;
 
 protected:
     ~IStreamGetSize() = default;
@@ -99,7 +99,7 @@ struct ICryptoGetTextPassword : IUnknown
 {
     static constexpr GUID Iid = InterfaceId(0x05, 0x10);
 
-    virtual HRESULT CryptoGetTextPassword(BSTR *password) noexcept = 0;
+    virtual HRESULT SEVENZIP_CALL CryptoGetTextPassword(BSTR *password) noexcept = 0;
 
 protected:
     ~ICryptoGetTextPassword() = default;
@@ -109,7 +109,7 @@ struct ICryptoGetTextPassword2 : IUnknown
 {
     static constexpr GUID Iid = InterfaceId(0x05, 0x11);
 
-    virtual HRESULT CryptoGetTextPassword2(Int32 *passwordIsDefined, BSTR *password) noexcept = 0;
+    virtual HRESULT SEVENZIP_CALL CryptoGetTextPassword2(Int32 *passwordIsDefined, BSTR *password) noexcept = 0;
 
 protected:
     ~ICryptoGetTextPassword2() = default;
@@ -120,7 +120,8 @@ struct ISetProperties : IUnknown
     static constexpr GUID Iid = InterfaceId(0x06, 0x03);
 
     // Every call first resets the handler to its defaults (7z/7zHandlerOut.cpp).
-    virtual HRESULT SetProperties(const wchar_t *const *names, const PROPVARIANT *values, UInt32 numProps) noexcept = 0;
+    virtual HRESULT SEVENZIP_CALL SetProperties(const wchar_t *const *names, const PROPVARIANT *values,
+                                                UInt32 numProps) noexcept = 0;
 
 protected:
     ~ISetProperties() = default;
@@ -130,11 +131,11 @@ struct IArchiveUpdateCallback : IProgress
 {
     static constexpr GUID Iid = InterfaceId(0x06, 0x80);
 
-    virtual HRESULT GetUpdateItemInfo(UInt32 index, Int32 *newData, Int32 *newProps,
-                                      UInt32 *indexInArchive) noexcept = 0;
-    virtual HRESULT GetProperty(UInt32 index, PROPID propId, PROPVARIANT *value) noexcept = 0;
-    virtual HRESULT GetStream(UInt32 index, ISequentialInStream **inStream) noexcept = 0;
-    virtual HRESULT SetOperationResult(Int32 operationResult) noexcept = 0;
+    virtual HRESULT SEVENZIP_CALL GetUpdateItemInfo(UInt32 index, Int32 *newData, Int32 *newProps,
+                                                    UInt32 *indexInArchive) noexcept = 0;
+    virtual HRESULT SEVENZIP_CALL GetProperty(UInt32 index, PROPID propId, PROPVARIANT *value) noexcept = 0;
+    virtual HRESULT SEVENZIP_CALL GetStream(UInt32 index, ISequentialInStream **inStream) noexcept = 0;
+    virtual HRESULT SEVENZIP_CALL SetOperationResult(Int32 operationResult) noexcept = 0;
 
 protected:
     ~IArchiveUpdateCallback() = default;
@@ -144,9 +145,9 @@ struct IOutArchive : IUnknown
 {
     static constexpr GUID Iid = InterfaceId(0x06, 0xA0);
 
-    virtual HRESULT UpdateItems(ISequentialOutStream *outStream, UInt32 numItems,
-                                IArchiveUpdateCallback *updateCallback) noexcept = 0;
-    virtual HRESULT GetFileTimeType(UInt32 *type) noexcept = 0;
+    virtual HRESULT SEVENZIP_CALL UpdateItems(ISequentialOutStream *outStream, UInt32 numItems,
+                                              IArchiveUpdateCallback *updateCallback) noexcept = 0;
+    virtual HRESULT SEVENZIP_CALL GetFileTimeType(UInt32 *type) noexcept = 0;
 
 protected:
     ~IOutArchive() = default;
@@ -156,8 +157,8 @@ struct IArchiveOpenCallback : IUnknown
 {
     static constexpr GUID Iid = InterfaceId(0x06, 0x10);
 
-    virtual HRESULT SetTotal(const UInt64 *files, const UInt64 *bytes) noexcept = 0;
-    virtual HRESULT SetCompleted(const UInt64 *files, const UInt64 *bytes) noexcept = 0;
+    virtual HRESULT SEVENZIP_CALL SetTotal(const UInt64 *files, const UInt64 *bytes) noexcept = 0;
+    virtual HRESULT SEVENZIP_CALL SetCompleted(const UInt64 *files, const UInt64 *bytes) noexcept = 0;
 
 protected:
     ~IArchiveOpenCallback() = default;
@@ -187,9 +188,10 @@ struct IArchiveExtractCallback : IProgress
 {
     static constexpr GUID Iid = InterfaceId(0x06, 0x20);
 
-    virtual HRESULT GetStream(UInt32 index, ISequentialOutStream **outStream, Int32 askExtractMode) noexcept = 0;
-    virtual HRESULT PrepareOperation(Int32 askExtractMode) noexcept = 0;
-    virtual HRESULT SetOperationResult(Int32 operationResult) noexcept = 0;
+    virtual HRESULT SEVENZIP_CALL GetStream(UInt32 index, ISequentialOutStream **outStream,
+                                            Int32 askExtractMode) noexcept = 0;
+    virtual HRESULT SEVENZIP_CALL PrepareOperation(Int32 askExtractMode) noexcept = 0;
+    virtual HRESULT SEVENZIP_CALL SetOperationResult(Int32 operationResult) noexcept = 0;
 
 protected:
     ~IArchiveExtractCallback() = default;
@@ -199,18 +201,20 @@ struct IInArchive : IUnknown
 {
     static constexpr GUID Iid = InterfaceId(0x06, 0x60);
 
-    virtual HRESULT Open(IInStream *stream, const UInt64 *maxCheckStartPosition,
-                         IArchiveOpenCallback *openCallback) noexcept = 0;
-    virtual HRESULT Close() noexcept = 0;
-    virtual HRESULT GetNumberOfItems(UInt32 *numItems) noexcept = 0;
-    virtual HRESULT GetProperty(UInt32 index, PROPID propId, PROPVARIANT *value) noexcept = 0;
-    virtual HRESULT Extract(const UInt32 *indices, UInt32 numItems, Int32 testMode,
-                            IArchiveExtractCallback *extractCallback) noexcept = 0;
-    virtual HRESULT GetArchiveProperty(PROPID propId, PROPVARIANT *value) noexcept = 0;
-    virtual HRESULT GetNumberOfProperties(UInt32 *numProps) noexcept = 0;
-    virtual HRESULT GetPropertyInfo(UInt32 index, BSTR *name, PROPID *propId, VARTYPE *varType) noexcept = 0;
-    virtual HRESULT GetNumberOfArchiveProperties(UInt32 *numProps) noexcept = 0;
-    virtual HRESULT GetArchivePropertyInfo(UInt32 index, BSTR *name, PROPID *propId, VARTYPE *varType) noexcept = 0;
+    virtual HRESULT SEVENZIP_CALL Open(IInStream *stream, const UInt64 *maxCheckStartPosition,
+                                       IArchiveOpenCallback *openCallback) noexcept = 0;
+    virtual HRESULT SEVENZIP_CALL Close() noexcept = 0;
+    virtual HRESULT SEVENZIP_CALL GetNumberOfItems(UInt32 *numItems) noexcept = 0;
+    virtual HRESULT SEVENZIP_CALL GetProperty(UInt32 index, PROPID propId, PROPVARIANT *value) noexcept = 0;
+    virtual HRESULT SEVENZIP_CALL Extract(const UInt32 *indices, UInt32 numItems, Int32 testMode,
+                                          IArchiveExtractCallback *extractCallback) noexcept = 0;
+    virtual HRESULT SEVENZIP_CALL GetArchiveProperty(PROPID propId, PROPVARIANT *value) noexcept = 0;
+    virtual HRESULT SEVENZIP_CALL GetNumberOfProperties(UInt32 *numProps) noexcept = 0;
+    virtual HRESULT SEVENZIP_CALL GetPropertyInfo(UInt32 index, BSTR *name, PROPID *propId,
+                                                  VARTYPE *varType) noexcept = 0;
+    virtual HRESULT SEVENZIP_CALL GetNumberOfArchiveProperties(UInt32 *numProps) noexcept = 0;
+    virtual HRESULT SEVENZIP_CALL GetArchivePropertyInfo(UInt32 index, BSTR *name, PROPID *propId,
+                                                         VARTYPE *varType) noexcept = 0;
 
 protected:
     ~IInArchive() = default;

@@ -65,9 +65,9 @@ constexpr UInt32 Current = 1;
 constexpr UInt32 End = 2;
 } // namespace SeekOrigin
 
-// The library's exports (C linkage, the platform's one calling convention).
-using CreateObjectFunc = HRESULT (*)(const GUID *classId, const GUID *interfaceId, void **object);
-using GetHandlerPropertyFunc = HRESULT (*)(PROPID propId, PROPVARIANT *value);
-using GetModulePropFunc = HRESULT (*)(PROPID propId, PROPVARIANT *value);
+// The library's exports (C linkage, the calling convention of its methods).
+using CreateObjectFunc = HRESULT(SEVENZIP_CALL *)(const GUID *classId, const GUID *interfaceId, void **object);
+using GetHandlerPropertyFunc = HRESULT(SEVENZIP_CALL *)(PROPID propId, PROPVARIANT *value);
+using GetModulePropFunc = HRESULT(SEVENZIP_CALL *)(PROPID propId, PROPVARIANT *value);
 
 } // namespace SevenZip

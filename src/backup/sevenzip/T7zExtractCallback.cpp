@@ -13,7 +13,7 @@ ComPtr<T7zExtractCallback> T7zExtractCallback::Create(Sink aSink, ProgressCallba
     return ComPtr<T7zExtractCallback>(new T7zExtractCallback(std::move(aSink), std::move(aProgress)));
 }
 
-SevenZip::HRESULT T7zExtractCallback::QueryInterface(const SevenZip::GUID &aIid, void **oObject) noexcept
+SevenZip::HRESULT SEVENZIP_CALL T7zExtractCallback::QueryInterface(const SevenZip::GUID &aIid, void **oObject) noexcept
 {
     if (oObject == nullptr)
         return SevenZip::Result::Pointer;
@@ -29,12 +29,12 @@ SevenZip::HRESULT T7zExtractCallback::QueryInterface(const SevenZip::GUID &aIid,
     return SevenZip::Result::Ok;
 }
 
-SevenZip::ULONG T7zExtractCallback::AddRef() noexcept
+SevenZip::ULONG SEVENZIP_CALL T7zExtractCallback::AddRef() noexcept
 {
     return m_refCount.fetch_add(1, std::memory_order_relaxed) + 1;
 }
 
-SevenZip::ULONG T7zExtractCallback::Release() noexcept
+SevenZip::ULONG SEVENZIP_CALL T7zExtractCallback::Release() noexcept
 {
     const SevenZip::ULONG left = m_refCount.fetch_sub(1, std::memory_order_acq_rel) - 1;
     if (left == 0)
@@ -42,8 +42,9 @@ SevenZip::ULONG T7zExtractCallback::Release() noexcept
     return left;
 }
 
-SevenZip::HRESULT T7zExtractCallback::GetStream(SevenZip::UInt32, SevenZip::ISequentialOutStream **oStream,
-                                                SevenZip::Int32 aAskExtractMode) noexcept
+SevenZip::HRESULT SEVENZIP_CALL T7zExtractCallback::GetStream(SevenZip::UInt32,
+                                                              SevenZip::ISequentialOutStream **oStream,
+                                                              SevenZip::Int32 aAskExtractMode) noexcept
 {
     if (oStream == nullptr)
         return SevenZip::Result::Pointer;
@@ -55,25 +56,25 @@ SevenZip::HRESULT T7zExtractCallback::GetStream(SevenZip::UInt32, SevenZip::ISeq
     return SevenZip::Result::Ok;
 }
 
-SevenZip::HRESULT T7zExtractCallback::PrepareOperation(SevenZip::Int32) noexcept
+SevenZip::HRESULT SEVENZIP_CALL T7zExtractCallback::PrepareOperation(SevenZip::Int32) noexcept
 {
     return SevenZip::Result::Ok;
 }
 
-SevenZip::HRESULT T7zExtractCallback::SetOperationResult(SevenZip::Int32 aOperationResult) noexcept
+SevenZip::HRESULT SEVENZIP_CALL T7zExtractCallback::SetOperationResult(SevenZip::Int32 aOperationResult) noexcept
 {
     m_result = aOperationResult;
     return SevenZip::Result::Ok;
 }
 
-SevenZip::HRESULT T7zExtractCallback::Write(const void *aData, SevenZip::UInt32 aSize,
-                                            SevenZip::UInt32 *oProcessed) noexcept
+SevenZip::HRESULT SEVENZIP_CALL T7zExtractCallback::Write(const void *aData, SevenZip::UInt32 aSize,
+                                                          SevenZip::UInt32 *oProcessed) noexcept
 {
     if (oProcessed != nullptr)
         *oProcessed = 0;
     try {
         if (m_sink)
-            m_sink(QByteArrayView(static_cast<const char *>(aData), aSize));
+            m_sink(QByteArray::fromRawData(static_cast<const char *>(aData), static_cast<qsizetype>(aSize)));
     } catch (...) {
         return m_progress.Fail();
     }

@@ -4,7 +4,7 @@
 #include "backup/sevenzip/SevenZipInterfaces.h"
 #include "backup/sevenzip/T7zProgress.h"
 
-#include <QByteArrayView>
+#include <QByteArray>
 
 #include <atomic>
 #include <cstdint>
@@ -18,7 +18,7 @@
 class T7zExtractCallback final : public SevenZip::IArchiveExtractCallback, public SevenZip::ISequentialOutStream
 {
 public:
-    using Sink = std::function<void(QByteArrayView aBytes)>;
+    using Sink = std::function<void(const QByteArray &aBytes)>;
     using ProgressCallback = T7zProgress::Callback;
 
     static ComPtr<T7zExtractCallback> Create(Sink aSink, ProgressCallback aProgress);
@@ -30,25 +30,26 @@ public:
     // extraction and is the failure to report once Extract has returned.
     std::exception_ptr TakeFailure() { return m_progress.TakeFailure(); }
 
-    SevenZip::HRESULT QueryInterface(const SevenZip::GUID &aIid, void **oObject) noexcept override;
-    SevenZip::ULONG AddRef() noexcept override;
-    SevenZip::ULONG Release() noexcept override;
+    SevenZip::HRESULT SEVENZIP_CALL QueryInterface(const SevenZip::GUID &aIid, void **oObject) noexcept override;
+    SevenZip::ULONG SEVENZIP_CALL AddRef() noexcept override;
+    SevenZip::ULONG SEVENZIP_CALL Release() noexcept override;
 
-    SevenZip::HRESULT SetTotal(SevenZip::UInt64 aTotal) noexcept override
+    SevenZip::HRESULT SEVENZIP_CALL SetTotal(SevenZip::UInt64 aTotal) noexcept override
     {
         m_progress.SetTotal(aTotal);
         return SevenZip::Result::Ok;
     }
-    SevenZip::HRESULT SetCompleted(const SevenZip::UInt64 *aDone) noexcept override
+    SevenZip::HRESULT SEVENZIP_CALL SetCompleted(const SevenZip::UInt64 *aDone) noexcept override
     {
         return m_progress.SetCompleted(aDone);
     }
-    SevenZip::HRESULT GetStream(SevenZip::UInt32 aIndex, SevenZip::ISequentialOutStream **oStream,
-                                SevenZip::Int32 aAskExtractMode) noexcept override;
-    SevenZip::HRESULT PrepareOperation(SevenZip::Int32 aAskExtractMode) noexcept override;
-    SevenZip::HRESULT SetOperationResult(SevenZip::Int32 aOperationResult) noexcept override;
+    SevenZip::HRESULT SEVENZIP_CALL GetStream(SevenZip::UInt32 aIndex, SevenZip::ISequentialOutStream **oStream,
+                                              SevenZip::Int32 aAskExtractMode) noexcept override;
+    SevenZip::HRESULT SEVENZIP_CALL PrepareOperation(SevenZip::Int32 aAskExtractMode) noexcept override;
+    SevenZip::HRESULT SEVENZIP_CALL SetOperationResult(SevenZip::Int32 aOperationResult) noexcept override;
 
-    SevenZip::HRESULT Write(const void *aData, SevenZip::UInt32 aSize, SevenZip::UInt32 *oProcessed) noexcept override;
+    SevenZip::HRESULT SEVENZIP_CALL Write(const void *aData, SevenZip::UInt32 aSize,
+                                          SevenZip::UInt32 *oProcessed) noexcept override;
 
 private:
     T7zExtractCallback(Sink aSink, ProgressCallback aProgress);

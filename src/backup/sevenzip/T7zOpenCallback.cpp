@@ -5,7 +5,7 @@ ComPtr<T7zOpenCallback> T7zOpenCallback::Create()
     return ComPtr<T7zOpenCallback>(new T7zOpenCallback());
 }
 
-SevenZip::HRESULT T7zOpenCallback::QueryInterface(const SevenZip::GUID &aIid, void **oObject) noexcept
+SevenZip::HRESULT SEVENZIP_CALL T7zOpenCallback::QueryInterface(const SevenZip::GUID &aIid, void **oObject) noexcept
 {
     if (oObject == nullptr)
         return SevenZip::Result::Pointer;
@@ -20,12 +20,12 @@ SevenZip::HRESULT T7zOpenCallback::QueryInterface(const SevenZip::GUID &aIid, vo
     return SevenZip::Result::Ok;
 }
 
-SevenZip::ULONG T7zOpenCallback::AddRef() noexcept
+SevenZip::ULONG SEVENZIP_CALL T7zOpenCallback::AddRef() noexcept
 {
     return m_refCount.fetch_add(1, std::memory_order_relaxed) + 1;
 }
 
-SevenZip::ULONG T7zOpenCallback::Release() noexcept
+SevenZip::ULONG SEVENZIP_CALL T7zOpenCallback::Release() noexcept
 {
     const SevenZip::ULONG left = m_refCount.fetch_sub(1, std::memory_order_acq_rel) - 1;
     if (left == 0)
@@ -33,7 +33,7 @@ SevenZip::ULONG T7zOpenCallback::Release() noexcept
     return left;
 }
 
-SevenZip::HRESULT T7zOpenCallback::CryptoGetTextPassword(SevenZip::BSTR *oPassword) noexcept
+SevenZip::HRESULT SEVENZIP_CALL T7zOpenCallback::CryptoGetTextPassword(SevenZip::BSTR *oPassword) noexcept
 {
     if (oPassword != nullptr)
         *oPassword = nullptr;

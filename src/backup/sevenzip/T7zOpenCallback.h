@@ -16,19 +16,19 @@ public:
 
     bool PasswordWasAsked() const { return m_passwordAsked; }
 
-    SevenZip::HRESULT QueryInterface(const SevenZip::GUID &aIid, void **oObject) noexcept override;
-    SevenZip::ULONG AddRef() noexcept override;
-    SevenZip::ULONG Release() noexcept override;
+    SevenZip::HRESULT SEVENZIP_CALL QueryInterface(const SevenZip::GUID &aIid, void **oObject) noexcept override;
+    SevenZip::ULONG SEVENZIP_CALL AddRef() noexcept override;
+    SevenZip::ULONG SEVENZIP_CALL Release() noexcept override;
 
-    SevenZip::HRESULT SetTotal(const SevenZip::UInt64 *, const SevenZip::UInt64 *) noexcept override
+    SevenZip::HRESULT SEVENZIP_CALL SetTotal(const SevenZip::UInt64 *, const SevenZip::UInt64 *) noexcept override
     {
         return SevenZip::Result::Ok;
     }
-    SevenZip::HRESULT SetCompleted(const SevenZip::UInt64 *, const SevenZip::UInt64 *) noexcept override
+    SevenZip::HRESULT SEVENZIP_CALL SetCompleted(const SevenZip::UInt64 *, const SevenZip::UInt64 *) noexcept override
     {
         return SevenZip::Result::Ok;
     }
-    SevenZip::HRESULT CryptoGetTextPassword(SevenZip::BSTR *oPassword) noexcept override;
+    SevenZip::HRESULT SEVENZIP_CALL CryptoGetTextPassword(SevenZip::BSTR *oPassword) noexcept override;
 
 private:
     T7zOpenCallback() = default;

@@ -19,7 +19,7 @@ T7zStream::~T7zStream()
     CloseHandle(m_handle);
 }
 
-SevenZip::HRESULT T7zStream::Open(const QString &aFileName, ComPtr<T7zStream> &oStream) noexcept
+SevenZip::HRESULT SEVENZIP_CALL T7zStream::Open(const QString &aFileName, ComPtr<T7zStream> &oStream) noexcept
 {
     std::intptr_t handle = 0;
     const SevenZip::HRESULT result = OpenHandle(aFileName, Access::Read, handle);
@@ -46,7 +46,7 @@ ComPtr<T7zStream> T7zStream::Create(const QString &aFileName)
     return stream;
 }
 
-SevenZip::HRESULT T7zStream::QueryInterface(const SevenZip::GUID &aIid, void **oObject) noexcept
+SevenZip::HRESULT SEVENZIP_CALL T7zStream::QueryInterface(const SevenZip::GUID &aIid, void **oObject) noexcept
 {
     if (oObject == nullptr)
         return SevenZip::Result::Pointer;
@@ -70,12 +70,12 @@ SevenZip::HRESULT T7zStream::QueryInterface(const SevenZip::GUID &aIid, void **o
     return SevenZip::Result::Ok;
 }
 
-SevenZip::ULONG T7zStream::AddRef() noexcept
+SevenZip::ULONG SEVENZIP_CALL T7zStream::AddRef() noexcept
 {
     return m_refCount.fetch_add(1, std::memory_order_relaxed) + 1;
 }
 
-SevenZip::ULONG T7zStream::Release() noexcept
+SevenZip::ULONG SEVENZIP_CALL T7zStream::Release() noexcept
 {
     const SevenZip::ULONG left = m_refCount.fetch_sub(1, std::memory_order_acq_rel) - 1;
     if (left == 0)

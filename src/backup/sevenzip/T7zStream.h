@@ -17,21 +17,23 @@ class T7zStream final : public SevenZip::IInStream, public SevenZip::IStreamGetS
 public:
     // The file opened for reading only. Errors come back as the library
     // words system errors, since the library passes them on unchanged.
-    static SevenZip::HRESULT Open(const QString &aFileName, ComPtr<T7zStream> &oStream) noexcept;
+    static SevenZip::HRESULT SEVENZIP_CALL Open(const QString &aFileName, ComPtr<T7zStream> &oStream) noexcept;
     // The file created, or emptied when it exists; throws an Exception
     // naming the file and the system's reason when that fails.
     static ComPtr<T7zStream> Create(const QString &aFileName);
 
-    SevenZip::HRESULT QueryInterface(const SevenZip::GUID &aIid, void **oObject) noexcept override;
-    SevenZip::ULONG AddRef() noexcept override;
-    SevenZip::ULONG Release() noexcept override;
+    SevenZip::HRESULT SEVENZIP_CALL QueryInterface(const SevenZip::GUID &aIid, void **oObject) noexcept override;
+    SevenZip::ULONG SEVENZIP_CALL AddRef() noexcept override;
+    SevenZip::ULONG SEVENZIP_CALL Release() noexcept override;
 
-    SevenZip::HRESULT Read(void *aData, SevenZip::UInt32 aSize, SevenZip::UInt32 *oProcessed) noexcept override;
-    SevenZip::HRESULT Write(const void *aData, SevenZip::UInt32 aSize, SevenZip::UInt32 *oProcessed) noexcept override;
-    SevenZip::HRESULT Seek(SevenZip::Int64 aOffset, SevenZip::UInt32 aOrigin,
-                           SevenZip::UInt64 *oPosition) noexcept override;
-    SevenZip::HRESULT SetSize(SevenZip::UInt64 aSize) noexcept override;
-    SevenZip::HRESULT GetSize(SevenZip::UInt64 *oSize) noexcept override;
+    SevenZip::HRESULT SEVENZIP_CALL Read(void *aData, SevenZip::UInt32 aSize,
+                                         SevenZip::UInt32 *oProcessed) noexcept override;
+    SevenZip::HRESULT SEVENZIP_CALL Write(const void *aData, SevenZip::UInt32 aSize,
+                                          SevenZip::UInt32 *oProcessed) noexcept override;
+    SevenZip::HRESULT SEVENZIP_CALL Seek(SevenZip::Int64 aOffset, SevenZip::UInt32 aOrigin,
+                                         SevenZip::UInt64 *oPosition) noexcept override;
+    SevenZip::HRESULT SEVENZIP_CALL SetSize(SevenZip::UInt64 aSize) noexcept override;
+    SevenZip::HRESULT SEVENZIP_CALL GetSize(SevenZip::UInt64 *oSize) noexcept override;
 
 private:
     enum class Access { Read, Write };

@@ -60,7 +60,8 @@ void T7zStream::CloseHandle(std::intptr_t aHandle) noexcept
     ::close(Descriptor(aHandle));
 }
 
-SevenZip::HRESULT T7zStream::Read(void *aData, SevenZip::UInt32 aSize, SevenZip::UInt32 *oProcessed) noexcept
+SevenZip::HRESULT SEVENZIP_CALL T7zStream::Read(void *aData, SevenZip::UInt32 aSize,
+                                                SevenZip::UInt32 *oProcessed) noexcept
 {
     if (oProcessed != nullptr)
         *oProcessed = 0;
@@ -76,7 +77,8 @@ SevenZip::HRESULT T7zStream::Read(void *aData, SevenZip::UInt32 aSize, SevenZip:
 }
 
 // Writes everything or fails: the library does not retry short writes.
-SevenZip::HRESULT T7zStream::Write(const void *aData, SevenZip::UInt32 aSize, SevenZip::UInt32 *oProcessed) noexcept
+SevenZip::HRESULT SEVENZIP_CALL T7zStream::Write(const void *aData, SevenZip::UInt32 aSize,
+                                                 SevenZip::UInt32 *oProcessed) noexcept
 {
     const auto *bytes = static_cast<const char *>(aData);
     SevenZip::UInt32 done = 0;
@@ -96,8 +98,8 @@ SevenZip::HRESULT T7zStream::Write(const void *aData, SevenZip::UInt32 aSize, Se
     return result;
 }
 
-SevenZip::HRESULT T7zStream::Seek(SevenZip::Int64 aOffset, SevenZip::UInt32 aOrigin,
-                                  SevenZip::UInt64 *oPosition) noexcept
+SevenZip::HRESULT SEVENZIP_CALL T7zStream::Seek(SevenZip::Int64 aOffset, SevenZip::UInt32 aOrigin,
+                                                SevenZip::UInt64 *oPosition) noexcept
 {
     int whence = SEEK_SET;
     if (!SeekWhence(aOrigin, whence))
@@ -110,7 +112,7 @@ SevenZip::HRESULT T7zStream::Seek(SevenZip::Int64 aOffset, SevenZip::UInt32 aOri
     return SevenZip::Result::Ok;
 }
 
-SevenZip::HRESULT T7zStream::SetSize(SevenZip::UInt64 aSize) noexcept
+SevenZip::HRESULT SEVENZIP_CALL T7zStream::SetSize(SevenZip::UInt64 aSize) noexcept
 {
     if (aSize > static_cast<SevenZip::UInt64>(std::numeric_limits<off_t>::max()))
         return SevenZip::Result::InvalidArgument;
@@ -119,7 +121,7 @@ SevenZip::HRESULT T7zStream::SetSize(SevenZip::UInt64 aSize) noexcept
     return SevenZip::Result::Ok;
 }
 
-SevenZip::HRESULT T7zStream::GetSize(SevenZip::UInt64 *oSize) noexcept
+SevenZip::HRESULT SEVENZIP_CALL T7zStream::GetSize(SevenZip::UInt64 *oSize) noexcept
 {
     if (oSize == nullptr)
         return SevenZip::Result::Pointer;

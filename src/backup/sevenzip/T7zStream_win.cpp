@@ -65,7 +65,8 @@ void T7zStream::CloseHandle(std::intptr_t aHandle) noexcept
     ::CloseHandle(FileHandle(aHandle));
 }
 
-SevenZip::HRESULT T7zStream::Read(void *aData, SevenZip::UInt32 aSize, SevenZip::UInt32 *oProcessed) noexcept
+SevenZip::HRESULT SEVENZIP_CALL T7zStream::Read(void *aData, SevenZip::UInt32 aSize,
+                                                SevenZip::UInt32 *oProcessed) noexcept
 {
     if (oProcessed != nullptr)
         *oProcessed = 0;
@@ -78,7 +79,8 @@ SevenZip::HRESULT T7zStream::Read(void *aData, SevenZip::UInt32 aSize, SevenZip:
 }
 
 // Writes everything or fails: the library does not retry short writes.
-SevenZip::HRESULT T7zStream::Write(const void *aData, SevenZip::UInt32 aSize, SevenZip::UInt32 *oProcessed) noexcept
+SevenZip::HRESULT SEVENZIP_CALL T7zStream::Write(const void *aData, SevenZip::UInt32 aSize,
+                                                 SevenZip::UInt32 *oProcessed) noexcept
 {
     const auto *bytes = static_cast<const char *>(aData);
     SevenZip::UInt32 done = 0;
@@ -102,8 +104,8 @@ SevenZip::HRESULT T7zStream::Write(const void *aData, SevenZip::UInt32 aSize, Se
 
 // A position before the start fails with ERROR_NEGATIVE_SEEK, which is
 // the library's NegativeSeek in HRESULT form, and leaves the position.
-SevenZip::HRESULT T7zStream::Seek(SevenZip::Int64 aOffset, SevenZip::UInt32 aOrigin,
-                                  SevenZip::UInt64 *oPosition) noexcept
+SevenZip::HRESULT SEVENZIP_CALL T7zStream::Seek(SevenZip::Int64 aOffset, SevenZip::UInt32 aOrigin,
+                                                SevenZip::UInt64 *oPosition) noexcept
 {
     DWORD method = FILE_BEGIN;
     if (!MoveMethod(aOrigin, method))
@@ -118,7 +120,7 @@ SevenZip::HRESULT T7zStream::Seek(SevenZip::Int64 aOffset, SevenZip::UInt32 aOri
 
 // SetEndOfFile cuts at the file position; the position is put back
 // afterwards, as ftruncate and 7-Zip's own file streams leave it.
-SevenZip::HRESULT T7zStream::SetSize(SevenZip::UInt64 aSize) noexcept
+SevenZip::HRESULT SEVENZIP_CALL T7zStream::SetSize(SevenZip::UInt64 aSize) noexcept
 {
     if (static_cast<SevenZip::Int64>(aSize) < 0)
         return SevenZip::Result::InvalidArgument;
@@ -133,7 +135,7 @@ SevenZip::HRESULT T7zStream::SetSize(SevenZip::UInt64 aSize) noexcept
     return result;
 }
 
-SevenZip::HRESULT T7zStream::GetSize(SevenZip::UInt64 *oSize) noexcept
+SevenZip::HRESULT SEVENZIP_CALL T7zStream::GetSize(SevenZip::UInt64 *oSize) noexcept
 {
     if (oSize == nullptr)
         return SevenZip::Result::Pointer;

@@ -17,7 +17,7 @@ ComPtr<T7zUpdateCallback> T7zUpdateCallback::Create(const std::vector<T7zBatchIt
     return ComPtr<T7zUpdateCallback>(new T7zUpdateCallback(aItems, std::move(aProgress)));
 }
 
-SevenZip::HRESULT T7zUpdateCallback::QueryInterface(const SevenZip::GUID &aIid, void **oObject) noexcept
+SevenZip::HRESULT SEVENZIP_CALL T7zUpdateCallback::QueryInterface(const SevenZip::GUID &aIid, void **oObject) noexcept
 {
     if (oObject == nullptr)
         return SevenZip::Result::Pointer;
@@ -33,12 +33,12 @@ SevenZip::HRESULT T7zUpdateCallback::QueryInterface(const SevenZip::GUID &aIid, 
     return SevenZip::Result::Ok;
 }
 
-SevenZip::ULONG T7zUpdateCallback::AddRef() noexcept
+SevenZip::ULONG SEVENZIP_CALL T7zUpdateCallback::AddRef() noexcept
 {
     return m_refCount.fetch_add(1, std::memory_order_relaxed) + 1;
 }
 
-SevenZip::ULONG T7zUpdateCallback::Release() noexcept
+SevenZip::ULONG SEVENZIP_CALL T7zUpdateCallback::Release() noexcept
 {
     const SevenZip::ULONG left = m_refCount.fetch_sub(1, std::memory_order_acq_rel) - 1;
     if (left == 0)
@@ -46,9 +46,9 @@ SevenZip::ULONG T7zUpdateCallback::Release() noexcept
     return left;
 }
 
-SevenZip::HRESULT T7zUpdateCallback::GetUpdateItemInfo(SevenZip::UInt32 aIndex, SevenZip::Int32 *oNewData,
-                                                       SevenZip::Int32 *oNewProps,
-                                                       SevenZip::UInt32 *oIndexInArchive) noexcept
+SevenZip::HRESULT SEVENZIP_CALL T7zUpdateCallback::GetUpdateItemInfo(SevenZip::UInt32 aIndex, SevenZip::Int32 *oNewData,
+                                                                     SevenZip::Int32 *oNewProps,
+                                                                     SevenZip::UInt32 *oIndexInArchive) noexcept
 {
     if (aIndex >= m_items.size())
         return SevenZip::Result::InvalidArgument;
@@ -62,8 +62,8 @@ SevenZip::HRESULT T7zUpdateCallback::GetUpdateItemInfo(SevenZip::UInt32 aIndex, 
     return SevenZip::Result::Ok;
 }
 
-SevenZip::HRESULT T7zUpdateCallback::GetProperty(SevenZip::UInt32 aIndex, SevenZip::PROPID aPropId,
-                                                 SevenZip::PROPVARIANT *oValue) noexcept
+SevenZip::HRESULT SEVENZIP_CALL T7zUpdateCallback::GetProperty(SevenZip::UInt32 aIndex, SevenZip::PROPID aPropId,
+                                                               SevenZip::PROPVARIANT *oValue) noexcept
 {
     if (oValue == nullptr)
         return SevenZip::Result::Pointer;
@@ -104,8 +104,8 @@ SevenZip::PROPVARIANT T7zUpdateCallback::PropertyOf(const T7zBatchItem &aItem, S
 
 // A source that cannot be opened fails the archive with the system's
 // reason; S_FALSE would leave a valid archive without the entry.
-SevenZip::HRESULT T7zUpdateCallback::GetStream(SevenZip::UInt32 aIndex,
-                                               SevenZip::ISequentialInStream **oStream) noexcept
+SevenZip::HRESULT SEVENZIP_CALL T7zUpdateCallback::GetStream(SevenZip::UInt32 aIndex,
+                                                             SevenZip::ISequentialInStream **oStream) noexcept
 {
     if (oStream == nullptr)
         return SevenZip::Result::Pointer;
@@ -119,13 +119,13 @@ SevenZip::HRESULT T7zUpdateCallback::GetStream(SevenZip::UInt32 aIndex,
     return result;
 }
 
-SevenZip::HRESULT T7zUpdateCallback::SetOperationResult(SevenZip::Int32) noexcept
+SevenZip::HRESULT SEVENZIP_CALL T7zUpdateCallback::SetOperationResult(SevenZip::Int32) noexcept
 {
     return SevenZip::Result::Ok;
 }
 
-SevenZip::HRESULT T7zUpdateCallback::CryptoGetTextPassword2(SevenZip::Int32 *oPasswordIsDefined,
-                                                            SevenZip::BSTR *oPassword) noexcept
+SevenZip::HRESULT SEVENZIP_CALL T7zUpdateCallback::CryptoGetTextPassword2(SevenZip::Int32 *oPasswordIsDefined,
+                                                                          SevenZip::BSTR *oPassword) noexcept
 {
     if (oPasswordIsDefined != nullptr)
         *oPasswordIsDefined = 0;

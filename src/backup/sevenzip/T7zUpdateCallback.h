@@ -26,29 +26,31 @@ public:
     // is the failure to report once UpdateItems has returned.
     std::exception_ptr TakeFailure() { return m_progress.TakeFailure(); }
 
-    SevenZip::HRESULT QueryInterface(const SevenZip::GUID &aIid, void **oObject) noexcept override;
-    SevenZip::ULONG AddRef() noexcept override;
-    SevenZip::ULONG Release() noexcept override;
+    SevenZip::HRESULT SEVENZIP_CALL QueryInterface(const SevenZip::GUID &aIid, void **oObject) noexcept override;
+    SevenZip::ULONG SEVENZIP_CALL AddRef() noexcept override;
+    SevenZip::ULONG SEVENZIP_CALL Release() noexcept override;
 
-    SevenZip::HRESULT SetTotal(SevenZip::UInt64 aTotal) noexcept override
+    SevenZip::HRESULT SEVENZIP_CALL SetTotal(SevenZip::UInt64 aTotal) noexcept override
     {
         m_progress.SetTotal(aTotal);
         return SevenZip::Result::Ok;
     }
-    SevenZip::HRESULT SetCompleted(const SevenZip::UInt64 *aDone) noexcept override
+    SevenZip::HRESULT SEVENZIP_CALL SetCompleted(const SevenZip::UInt64 *aDone) noexcept override
     {
         return m_progress.SetCompleted(aDone);
     }
 
-    SevenZip::HRESULT GetUpdateItemInfo(SevenZip::UInt32 aIndex, SevenZip::Int32 *oNewData, SevenZip::Int32 *oNewProps,
-                                        SevenZip::UInt32 *oIndexInArchive) noexcept override;
-    SevenZip::HRESULT GetProperty(SevenZip::UInt32 aIndex, SevenZip::PROPID aPropId,
-                                  SevenZip::PROPVARIANT *oValue) noexcept override;
-    SevenZip::HRESULT GetStream(SevenZip::UInt32 aIndex, SevenZip::ISequentialInStream **oStream) noexcept override;
-    SevenZip::HRESULT SetOperationResult(SevenZip::Int32 aOperationResult) noexcept override;
+    SevenZip::HRESULT SEVENZIP_CALL GetUpdateItemInfo(SevenZip::UInt32 aIndex, SevenZip::Int32 *oNewData,
+                                                      SevenZip::Int32 *oNewProps,
+                                                      SevenZip::UInt32 *oIndexInArchive) noexcept override;
+    SevenZip::HRESULT SEVENZIP_CALL GetProperty(SevenZip::UInt32 aIndex, SevenZip::PROPID aPropId,
+                                                SevenZip::PROPVARIANT *oValue) noexcept override;
+    SevenZip::HRESULT SEVENZIP_CALL GetStream(SevenZip::UInt32 aIndex,
+                                              SevenZip::ISequentialInStream **oStream) noexcept override;
+    SevenZip::HRESULT SEVENZIP_CALL SetOperationResult(SevenZip::Int32 aOperationResult) noexcept override;
 
-    SevenZip::HRESULT CryptoGetTextPassword2(SevenZip::Int32 *oPasswordIsDefined,
-                                             SevenZip::BSTR *oPassword) noexcept override;
+    SevenZip::HRESULT SEVENZIP_CALL CryptoGetTextPassword2(SevenZip::Int32 *oPasswordIsDefined,
+                                                           SevenZip::BSTR *oPassword) noexcept override;
 
 private:
     T7zUpdateCallback(const std::vector<T7zBatchItem> &aItems, ProgressCallback aProgress);

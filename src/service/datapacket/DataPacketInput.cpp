@@ -9,6 +9,6 @@ QByteArray DataPacketBuffer::take(std::int64_t count)
 
 void DataPacketBuffer::pass(std::int64_t count, const Sink &sink)
 {
-    sink(QByteArrayView(m_bytes).sliced(m_position, count));
+    sink(QByteArray::fromRawData(m_bytes.constData() + m_position, static_cast<qsizetype>(count)));
     m_position += count;
 }

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QByteArray>
-#include <QByteArrayView>
 
 #include <cstdint>
 #include <functional>
@@ -12,7 +11,7 @@
 class DataPacketInput
 {
 public:
-    using Sink = std::function<void(QByteArrayView piece)>;
+    using Sink = std::function<void(const QByteArray &piece)>;
 
     virtual ~DataPacketInput() = default;
 

@@ -183,7 +183,7 @@ PacketRow Cursor::row(const std::vector<PacketField> &fields)
     row.status = static_cast<std::uint8_t>(take(1)[0]);
     const QByteArray blanks = take((static_cast<std::int64_t>(fields.size()) + 3) / 4);
     for (std::size_t i = 0; i < fields.size(); ++i) {
-        const int blank = (static_cast<std::uint8_t>(blanks[static_cast<qsizetype>(i / 4)]) >> (2 * (i % 4))) & 0x3;
+        const int blank = (static_cast<std::uint8_t>(blanks.at(static_cast<qsizetype>(i / 4))) >> (2 * (i % 4))) & 0x3;
         if (blank & BlankNull)
             row.values.emplace_back(PacketValue::Null{});
         else if (blank & BlankNotChanged)

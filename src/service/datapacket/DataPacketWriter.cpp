@@ -70,8 +70,7 @@ void Output::row(const std::vector<PacketField> &fields, const PacketRow &row)
             blank = BlankNull;
         else if (std::holds_alternative<PacketValue::NotChanged>(row.values[i]))
             blank = BlankNotChanged;
-        blanks[static_cast<qsizetype>(i / 4)]
-            = static_cast<char>(blanks[static_cast<qsizetype>(i / 4)] | (blank << (2 * (i % 4))));
+        blanks.data()[i / 4] = static_cast<char>(blanks.at(static_cast<qsizetype>(i / 4)) | (blank << (2 * (i % 4))));
     }
     m_written.bytes.append(blanks);
     for (std::size_t i = 0; i < fields.size(); ++i) {

@@ -20,13 +20,13 @@ void DbxBufferInput::require(std::int64_t count) const
 char DbxBufferInput::peek()
 {
     require(1);
-    return m_bytes[m_position];
+    return m_bytes.at(static_cast<qsizetype>(m_position));
 }
 
 char DbxBufferInput::next()
 {
     require(1);
-    return m_bytes[m_position++];
+    return m_bytes.at(static_cast<qsizetype>(m_position++));
 }
 
 QByteArray DbxBufferInput::take(std::int64_t count)

@@ -178,16 +178,16 @@ QString decodeString(const QByteArray &encoded)
     QString text;
     text.reserve(encoded.size());
     qsizetype i = 0;
-    for (; i < encoded.size() && static_cast<std::uint8_t>(encoded[i]) != DbxWire::WideSwitch; ++i)
-        text.append(QLatin1Char(encoded[i]));
+    for (; i < encoded.size() && static_cast<std::uint8_t>(encoded.at(i)) != DbxWire::WideSwitch; ++i)
+        text.append(QLatin1Char(encoded.at(i)));
     if (i == encoded.size())
         return text;
     ++i;
     if ((encoded.size() - i) % 2 != 0)
         throw DbxProtocolError(u"Odd number of bytes in a wide string"_s);
     for (; i < encoded.size(); i += 2) {
-        text.append(QChar(static_cast<char16_t>((static_cast<std::uint8_t>(encoded[i]) << 8)
-                                                | static_cast<std::uint8_t>(encoded[i + 1]))));
+        text.append(QChar(static_cast<char16_t>((static_cast<std::uint8_t>(encoded.at(i)) << 8)
+                                                | static_cast<std::uint8_t>(encoded.at(i + 1)))));
     }
     return text;
 }
@@ -224,7 +224,7 @@ QDateTime toDateTime(const DbxField &field)
     }
     std::uint32_t nanoseconds = 0;
     for (qsizetype i = 1 + length; i < field.payload.size(); ++i)
-        nanoseconds = (nanoseconds << 8) | static_cast<std::uint8_t>(field.payload[i]);
+        nanoseconds = (nanoseconds << 8) | static_cast<std::uint8_t>(field.payload.at(i));
     const int milliseconds = static_cast<int>(nanoseconds / 1'000'000U % 1000U);
     return QDateTime(UnixEpoch.addDays(days),
                      QTime::fromMSecsSinceStartOfDay(static_cast<int>(timeOfDay / 1000 * 1000) + milliseconds));

@@ -6,7 +6,7 @@ char DbxStreamInput::peek()
 {
     if (m_bufferPosition >= m_buffer.size())
         fill();
-    return m_buffer[m_bufferPosition];
+    return m_buffer.at(m_bufferPosition);
 }
 
 char DbxStreamInput::next()

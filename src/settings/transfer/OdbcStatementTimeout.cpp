@@ -18,7 +18,7 @@ using namespace Qt::StringLiterals;
 void OdbcStatementTimeout::apply(QSqlQuery &preparedQuery, std::chrono::milliseconds timeout)
 {
     const QVariant handle = preparedQuery.result()->handle();
-    if (handle.metaType() != QMetaType::fromType<SQLHANDLE>())
+    if (handle.userType() != qMetaTypeId<SQLHANDLE>())
         throw Exception(u"无法设置传输数据库语句的超时：没有 ODBC 语句"_s);
     const SQLHSTMT statement = *static_cast<const SQLHANDLE *>(handle.constData());
     const auto seconds = static_cast<SQLULEN>(OdbcConnectionString::wholeSeconds(timeout));

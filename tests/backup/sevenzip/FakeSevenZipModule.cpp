@@ -6,7 +6,7 @@
 
 using namespace SevenZip;
 
-extern "C" HRESULT CreateObject(const GUID *, const GUID *, void **object)
+extern "C" HRESULT SEVENZIP_CALL CreateObject(const GUID *, const GUID *, void **object)
 {
     if (object != nullptr)
         *object = nullptr;
@@ -14,7 +14,7 @@ extern "C" HRESULT CreateObject(const GUID *, const GUID *, void **object)
 }
 
 #ifdef FAKE_INTERFACE_TYPE
-extern "C" HRESULT GetModuleProp(PROPID propId, PROPVARIANT *value)
+extern "C" HRESULT SEVENZIP_CALL GetModuleProp(PROPID propId, PROPVARIANT *value)
 {
     if (propId == ModuleProp::InterfaceType) {
         value->vt = VarType::UInt32;

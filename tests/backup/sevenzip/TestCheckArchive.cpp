@@ -64,7 +64,7 @@ TEST_F(CheckArchiveTest, ReadsBackTheEntryJustPacked)
     std::uint64_t lastDone = 0;
     bool elsewhere = false;
     const std::uint64_t bytes = reader.ExtractItem(
-        0, [&](QByteArrayView piece) { decoded.append(piece); },
+        0, [&](const QByteArray &piece) { decoded.append(piece); },
         [&](std::uint64_t done, std::uint64_t) {
             lastDone = done;
             elsewhere = elsewhere || std::this_thread::get_id() != caller;

@@ -6,6 +6,9 @@
 // What 7z.so, built for Linux x86-64, makes of the Windows names: HRESULT
 // and ULONG are 32-bit even though long is 64, wchar_t is 4 bytes and a
 // value 16. Included through SevenZipAbi.h.
+// The one calling convention of x86-64.
+#define SEVENZIP_CALL
+
 namespace SevenZip {
 
 using HRESULT = std::int32_t;

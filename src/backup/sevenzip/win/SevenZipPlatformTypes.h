@@ -3,15 +3,20 @@
 #include <cstddef>
 #include <cstdint>
 
-// 7z.dll, built for Windows x64, uses the OLE types themselves
+// 7z.dll, built for Windows (32-bit or x64), uses the OLE types themselves
 // (CPP/Common/MyWindows.h includes <windows.h> there); they are spelled
 // here without it so that its macros stay out of every file that uses the
 // library. Included through SevenZipAbi.h.
-namespace SevenZip {
 
-// x64 has one calling convention; on 32-bit Windows every export and
-// interface method would need __stdcall.
-static_assert(sizeof(void *) == 8, "the binding drives the x64 7z.dll");
+// On 32-bit Windows the exports are STDAPI and the interface methods
+// STDMETHODCALLTYPE, both __stdcall; x64 has one calling convention.
+#ifdef _WIN64
+#define SEVENZIP_CALL
+#else
+#define SEVENZIP_CALL __stdcall
+#endif
+
+namespace SevenZip {
 
 using HRESULT = long;
 using ULONG = unsigned long;
@@ -22,8 +27,8 @@ using BSTR = wchar_t *;
 
 inline constexpr std::size_t WideCharSize = 2;
 // OLE's widest member, a blob's count and pointer, makes the union 16
-// bytes on x64.
-inline constexpr std::size_t PropVariantValueRoom = 16;
+// bytes on x64; on 32-bit Windows the 64-bit numbers are the widest.
+inline constexpr std::size_t PropVariantValueRoom = sizeof(void *) == 8 ? 16 : 8;
 
 // The library's file, looked for in the program's directory.
 inline constexpr char16_t LibraryFileName[] = u"7z.dll";
