@@ -16,7 +16,7 @@ using Cause = FirebirdFailure::Cause;
 
 // The messages of Firebird 2.5 to 5 (firebird.msg), as gfix, gbak and
 // nbackup print them.
-const std::array<std::pair<QLatin1StringView, Cause>, 18> Messages{{
+const std::array<std::pair<QLatin1StringView, Cause>, 19> Messages{{
     {"Summary of validation errors"_L1, Cause::DatabaseDamaged},
     {"is not a valid database"_L1, Cause::DatabaseDamaged},
     {"File size is less than expected"_L1, Cause::DatabaseDamaged},
@@ -33,6 +33,12 @@ const std::array<std::pair<QLatin1StringView, Cause>, 18> Messages{{
     {"Error writing data to the connection"_L1, Cause::ServerUnreachable},
     {"connection shutdown"_L1, Cause::ServerUnreachable},
     {"Connection lost to database"_L1, Cause::ServerUnreachable},
+    // 2.5's client reaches a server on its own machine through the local
+    // protocol alone and has no engine to open a file itself: with no
+    // server running, every attachment ends so (src/remote/xnet.cpp,
+    // connect_init; src/jrd/why.cpp keeps the error when no subsystem
+    // serves). 3.0 and later open the file with their embedded engine.
+    {"unavailable database"_L1, Cause::ServerUnreachable},
     // gbak on a full disk asks for the next volume ("Done with volume #1 …
     // Press return to reopen that file"), then gives up.
     {"Done with volume"_L1, Cause::DiskFull},
@@ -58,7 +64,9 @@ QString nbackupProblem(const QStringList &lines)
 }
 
 // The line that says what went wrong: gbak's first error, nbackup's status
-// text, else the last line the tool printed.
+// text, else the last line the tool printed. nbackup 2.5 puts "Failure: "
+// before each of its own errors (b_error::raise); 3.0 and later print them
+// bare.
 QString failureLine(const QString &output)
 {
     const QStringList lines = output.split(u"\r\n"_s, Qt::SkipEmptyParts);
@@ -70,7 +78,11 @@ QString failureLine(const QString &output)
     const QString problem = nbackupProblem(lines);
     if (!problem.isEmpty())
         return problem;
-    return lines.isEmpty() ? QString() : lines.last().trimmed();
+    if (lines.isEmpty())
+        return {};
+    const QString last = lines.last().trimmed();
+    const QString failurePrefix = u"Failure: "_s;
+    return last.startsWith(failurePrefix) ? last.mid(failurePrefix.size()) : last;
 }
 
 // "45 秒", "10 分钟", "12 分 30 秒".
