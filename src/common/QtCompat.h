@@ -22,20 +22,21 @@
 
 using QLatin1StringView = QLatin1String;
 
-// Qt 6.4's literals. A literal lives as long as the program, so the strings
-// refer to it instead of copying it, as Qt 6's do.
+// Qt 6.4's literals. They copy the text: Qt 5 changes a string that refers
+// to raw data in place where it takes it as its own (QString::toLatin1()
+// on a temporary), which would write into the program's constants.
 namespace Qt {
 inline namespace Literals {
 inline namespace StringLiterals {
 
-inline QString operator""_s(const char16_t *text, std::size_t size) noexcept
+inline QString operator""_s(const char16_t *text, std::size_t size)
 {
-    return QString::fromRawData(reinterpret_cast<const QChar *>(text), static_cast<int>(size));
+    return QString(reinterpret_cast<const QChar *>(text), static_cast<int>(size));
 }
 
-inline QByteArray operator""_ba(const char *text, std::size_t size) noexcept
+inline QByteArray operator""_ba(const char *text, std::size_t size)
 {
-    return QByteArray::fromRawData(text, static_cast<int>(size));
+    return QByteArray(text, static_cast<int>(size));
 }
 
 constexpr QLatin1String operator""_L1(const char *text, std::size_t size) noexcept

@@ -17,8 +17,14 @@ add_custom_target(zlkw_test_runtime ALL
 # with that driver's keywords, and reaches the TDS responder in the test.
 # The responder is not SQL Server, and FreeTDS is not Windows's driver:
 # what this shows is the program's side of the ODBC calls. Tests that use
-# it name ZLKW_WINE_ODBC_ENVIRONMENT in their WINE_ENVIRONMENT.
-find_file(ZLKW_FREETDS_ODBC libtdsodbc.so PATHS /usr/lib/x86_64-linux-gnu/odbc NO_DEFAULT_PATH
+# it name ZLKW_WINE_ODBC_ENVIRONMENT in their WINE_ENVIRONMENT. A 32-bit
+# program's Wine loads the i386 driver manager and driver.
+if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+    set(linux_libraries /usr/lib/i386-linux-gnu)
+else()
+    set(linux_libraries /usr/lib/x86_64-linux-gnu)
+endif()
+find_file(ZLKW_FREETDS_ODBC libtdsodbc.so PATHS ${linux_libraries}/odbc NO_DEFAULT_PATH
     NO_CMAKE_FIND_ROOT_PATH REQUIRED)
 set(odbc_ini_dir ${CMAKE_BINARY_DIR}/tests/odbc)
 file(WRITE ${odbc_ini_dir}/odbcinst.ini "[SQL Server]\nDriver=${ZLKW_FREETDS_ODBC}\n")
