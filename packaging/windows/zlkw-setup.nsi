@@ -29,11 +29,13 @@
 ;
 ; Exit codes besides NSIS's own (0 done, 1 cancelled, 2 aborted):
 ; 3 not a host system's directory, 4 programs in use, 5 Windows too old.
+;
+; The programs and the installer are 32-bit: one installer for 32-bit and
+; 64-bit Windows. On a 64-bit Windows its registry entries land in the
+; 32-bit view (WOW6432Node), where Add/Remove Programs finds them too.
 
 Unicode true
-; The programs are x64: a 64-bit installer sees the native registry and
-; system folders, without the redirection a 32-bit one gets.
-Target amd64-unicode
+Target x86-unicode
 
 !ifndef VERSION
   !error "makensis -DVERSION=<a.b.c.d> is needed"
@@ -53,10 +55,8 @@ Target amd64-unicode
 !define EXIT_NOT_HOST_DIRECTORY 3
 !define EXIT_PROGRAMS_IN_USE 4
 !define EXIT_WINDOWS_TOO_OLD 5
-; Qt 6 runs on 64-bit Windows 10 1809 (build 17763) and later: its Qt6Core.dll
-; imports WaitOnAddress, which Windows 7 and 8 lack. A 32-bit Windows cannot
-; start this 64-bit installer at all and says so itself.
-!define MINIMUM_WINDOWS_BUILD 17763
+; Qt 5.15, which the programs are built on, needs Windows 7 with Service
+; Pack 1 or later.
 
 !tempfile PROGRAM_FILES
 !system '"${__FILEDIR__}/list-program-files.sh" "${PROGRAM_DIR}" "${PROGRAM_FILES}" "${UNINSTALLER}"' = 0
@@ -66,6 +66,7 @@ Target amd64-unicode
 !include MUI2.nsh
 !include LogicLib.nsh
 !include WinVer.nsh
+!include x64.nsh
 
 Name "${PRODUCT}"
 OutFile "${OUTFILE}"
@@ -195,11 +196,19 @@ FunctionEnd
 
 ; --- Installer ----------------------------------------------------------------
 
-; Installed on an older Windows the programs would not even start.
+; Installed on an older Windows the programs would not even start: XP,
+; Vista, and Windows 7 or Server 2008 R2 without Service Pack 1.
 Function .onInit
-  ${IfNot} ${AtLeastWin10}
-  ${OrIfNot} ${AtLeastBuild} ${MINIMUM_WINDOWS_BUILD}
-    MessageBox MB_ICONSTOP "琥珀岗哨需要 64 位的 Windows 10（1809 版）或更新的 Windows，本机的 Windows 版本太旧，无法安装。" /SD IDOK
+  StrCpy $0 ""
+  ${IfNot} ${AtLeastWin7}
+    StrCpy $0 "old"
+  ${ElseIf} ${AtMostWin7}
+  ${AndIfNot} ${AtLeastServicePack} 1
+    StrCpy $0 "old"
+  ${EndIf}
+  ${If} $0 == "old"
+    MessageBox MB_ICONSTOP "琥珀岗哨需要 Windows 7 Service Pack 1（SP1）或更新的 Windows（32 位或 64 位均可），\
+本机的 Windows 版本太旧，无法安装。$\r$\n请先装好 Windows 7 SP1，或换用更新的 Windows。" /SD IDOK
     SetErrorLevel ${EXIT_WINDOWS_TOO_OLD}
     Quit
   ${EndIf}
@@ -226,6 +235,52 @@ Function ReadEarlierRecord
   StrCpy $EarlierShortcut ""
   !insertmacro ZLKW_READ_EARLIER_RECORD current
   !insertmacro ZLKW_READ_EARLIER_RECORD all
+FunctionEnd
+
+; The build before this one was 64-bit: its record sits in the 64-bit
+; registry view, and its Qt 6 libraries beside the programs, which nothing
+; loads any more.
+Function RemoveEarlier64BitInstallation
+  ${If} ${RunningX64}
+    SetRegView 64
+    ${ForEach} $1 0 1 + 1
+      ${If} $1 == 0
+        SetShellVarContext all
+      ${Else}
+        SetShellVarContext current
+      ${EndIf}
+      ReadRegStr $0 SHCTX "${UNINSTALL_KEY}" "InstallLocation"
+      ${If} $0 == $INSTDIR
+        ReadRegStr $0 SHCTX "${UNINSTALL_KEY}" "StartMenuShortcut"
+        ${If} $0 != ""
+          Delete "$0"
+        ${EndIf}
+        DeleteRegKey SHCTX "${UNINSTALL_KEY}"
+        ${ForEach} $2 0 5 + 1
+          ${Select} $2
+            ${Case} 0
+              StrCpy $0 Core
+            ${Case} 1
+              StrCpy $0 Gui
+            ${Case} 2
+              StrCpy $0 Widgets
+            ${Case} 3
+              StrCpy $0 Network
+            ${Case} 4
+              StrCpy $0 Sql
+            ${Case} 5
+              StrCpy $0 Xml
+          ${EndSelect}
+          Delete "$INSTDIR\Qt6$0.dll"
+        ${Next}
+        Delete "$INSTDIR\libgcc_s_seh-1.dll"
+        Delete "$INSTDIR\tls\qschannelbackend.dll"
+        RMDir "$INSTDIR\tls"
+        DetailPrint "已移除此前 64 位版本的登记和它的 Qt 6 库"
+      ${EndIf}
+    ${Next}
+    SetRegView 32
+  ${EndIf}
 FunctionEnd
 
 ; Writes the Add/Remove Programs entry into HKLM, or into HKCU where HKLM
@@ -272,6 +327,7 @@ Section "-程序文件" SecPrograms
   ${EndIf}
   Call CheckProgramsFree
   Call ReadEarlierRecord
+  Call RemoveEarlier64BitInstallation
 
   SetOutPath "$INSTDIR"
   !insertmacro ZLKW_FOR_EACH_DIRECTORY ZLKW_CREATE_DIRECTORY

@@ -10,7 +10,9 @@
 # it must be installed byte for byte. With ZLKW_AFTER_INSTALL set, that
 # shell command runs after the install with the installed directory's Unix
 # path as its last argument and must exit with 0; WINEPREFIX then names the
-# test's Wine prefix. Needs wine64 and MinGW-w64 (for hold_file.c). Prints
+# test's Wine prefix. WINEARCH (win32 or win64) chooses a 32-bit or a 64-bit
+# Windows; the prefix reports Windows 7 SP1, the oldest Windows the
+# installer takes. Needs Wine and MinGW-w64 (for hold_file.c). Prints
 # PASS/FAIL lines; the exit code is non-zero on any failure.
 set -uo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -85,9 +87,10 @@ uninstall_in_place() { wine "$1\\$uninstaller" /S "_?=$1" >>"$wine_log" 2>&1; }
 uninstall_as_shop() {
     wine "$1\\$uninstaller" /S >>"$wine_log" 2>&1 && wineserver -w
 }
-# The Add/Remove Programs entry's install location, empty without one.
+# The Add/Remove Programs entry's install location, empty without one. The
+# installer is 32-bit: on a 64-bit Windows its entry is in the 32-bit view.
 record_location() {
-    wine reg export "$key" 'C:\record.reg' /y >>"$wine_log" 2>&1 || return 0
+    wine reg export "$key" 'C:\record.reg' /y /reg:32 >>"$wine_log" 2>&1 || return 0
     iconv -f UTF-16LE -t UTF-8 "$drive_c/record.reg" | tr -d '\r' |
         sed -n 's/^"InstallLocation"="\(.*\)"$/\1/p' | sed 's/\\\\/\\/g'
     rm -f "$drive_c/record.reg"
@@ -146,22 +149,34 @@ for folder in 空目录 不存在的目录; do
 done
 expect "no Add/Remove Programs entry after the refused installs" same "" "$(record_location)"
 
-# (b2) A Windows older than 10 1809 (the prefix reporting Windows 7, as Wine
-# 8 makes its new prefixes) is refused with its own exit code.
+# (b2) A Windows older than 7 SP1 is refused with its own exit code.
 windows_version() { wine reg add 'HKCU\Software\Wine' /v Version /t REG_SZ /d "$1" /f >>"$wine_log" 2>&1; }
-windows_version win7
-before="$(snapshot "$shop_dir")"
-install "C:\\$shop"
-status=$?
-windows_version win10
-expect "install on Windows 7 is refused: exit code $status" [ "$status" -eq 5 ]
-expect "the refused install on Windows 7 leaves the host directory as it was" same "$before" "$(snapshot "$shop_dir")"
-expect "no Add/Remove Programs entry after the install on Windows 7" same "" "$(record_location)"
+if [ "${WINEARCH:-win64}" = win32 ]; then old_windows=(winxp vista); else old_windows=(winxp64 vista); fi
+for version in "${old_windows[@]}"; do
+    windows_version "$version"
+    before="$(snapshot "$shop_dir")"
+    install "C:\\$shop"
+    status=$?
+    windows_version win7
+    expect "install on $version is refused: exit code $status" [ "$status" -eq 5 ]
+    expect "the refused install on $version leaves the host directory as it was" same "$before" "$(snapshot "$shop_dir")"
+    expect "no Add/Remove Programs entry after the install on $version" same "" "$(record_location)"
+done
 
-# (c) The install into the host directory.
+# (c) The install into the host directory. On a 64-bit Windows an
+# installation of the earlier 64-bit build may be there: its record in the
+# 64-bit registry view and its Qt 6 libraries.
+if [ "${WINEARCH:-win64}" = win64 ]; then
+    wine reg add "$key" /v InstallLocation /t REG_SZ /d "C:\\$shop" /f /reg:64 >>"$wine_log" 2>&1
+    echo "a Qt 6 library" >"$shop_dir/Qt6Core.dll"
+fi
 install "C:\\$shop"
 status=$?
 expect "install into the host directory: exit code $status" [ "$status" -eq 0 ]
+if [ "${WINEARCH:-win64}" = win64 ]; then
+    expect "the earlier 64-bit build's record and Qt 6 library are gone" \
+        eval '! wine reg query "$key" /reg:64 >>"$wine_log" 2>&1 && [ ! -e "$shop_dir/Qt6Core.dll" ]'
+fi
 expect "the programs are installed" programs_installed "$shop_dir"
 expect "the shop's zlkw.ini, System.ini, database and BackUp\\ are unchanged" \
     kept "$shop_before" "$(snapshot "$shop_dir")"
@@ -184,7 +199,7 @@ fi
 # the installer replaced any file before it met the running program.
 echo "an older 7z.dll" >"$shop_dir/7z.dll"
 installed="$(snapshot "$shop_dir")"
-x86_64-w64-mingw32-gcc -municode -O2 -o "$drive_c/hold_file.exe" "$here/hold_file.c" ||
+i686-w64-mingw32-gcc -municode -O2 -o "$drive_c/hold_file.exe" "$here/hold_file.c" ||
     fail "hold_file.c does not build"
 wine 'C:\hold_file.exe' "C:\\$shop\\zlkw.exe" 'C:\held' >>"$wine_log" 2>&1 &
 holder=$!
