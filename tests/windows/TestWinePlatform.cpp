@@ -527,8 +527,9 @@ TEST(WinePlatform, TheProgramsCarryTheirIconVersionAndManifest)
         const QByteArray manifest(static_cast<const char *>(::LockResource(::LoadResource(image, found))),
                                   static_cast<qsizetype>(::SizeofResource(image, found)));
         ::FreeLibrary(image);
-        for (const char *setting : {"level=\"asInvoker\"", "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}", "PerMonitorV2",
-                                    "<longPathAware", "version=\"3.0.0.18\""})
+        for (const char *setting :
+             {"level=\"asInvoker\"", "{35138b9a-5d96-4fbd-8e2d-a2440225f93a}", "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}",
+              "true/pm", "<longPathAware", "version=\"3.0.0.18\""})
             EXPECT_TRUE(manifest.contains(setting)) << setting;
     }
 }
