@@ -51,6 +51,7 @@ Target x86-unicode
 !define PUBLISHER "翎舟"
 !define UNINSTALLER "zlkw-uninstall.exe"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\zlkw"
+!define RUN_KEY "Software\Microsoft\Windows\CurrentVersion\Run"
 !define SHORTCUT "${PRODUCT}.lnk"
 !define EXIT_NOT_HOST_DIRECTORY 3
 !define EXIT_PROGRAMS_IN_USE 4
@@ -237,9 +238,9 @@ Function ReadEarlierRecord
   !insertmacro ZLKW_READ_EARLIER_RECORD all
 FunctionEnd
 
-; The build before this one was 64-bit: its record sits in the 64-bit
-; registry view, and its Qt 6 libraries beside the programs, which nothing
-; loads any more.
+; The build before this one was 64-bit: its record and its start with
+; Windows sit in the 64-bit registry view, and its Qt 6 libraries beside
+; the programs, which nothing loads any more.
 Function RemoveEarlier64BitInstallation
   ${If} ${RunningX64}
     SetRegView 64
@@ -273,6 +274,16 @@ Function RemoveEarlier64BitInstallation
           ${EndSelect}
           Delete "$INSTDIR\Qt6$0.dll"
         ${Next}
+        ; Its start with Windows moves to the 32-bit view, where the 32-bit
+        ; program looks for it: the owner's choice stays, and Windows does
+        ; not start the program twice.
+        ReadRegStr $0 HKLM "${RUN_KEY}" "zlkw.exe"
+        ${If} $0 == '"$INSTDIR\zlkw.exe"'
+          DeleteRegValue HKLM "${RUN_KEY}" "zlkw.exe"
+          SetRegView 32
+          WriteRegStr HKLM "${RUN_KEY}" "zlkw.exe" $0
+          SetRegView 64
+        ${EndIf}
         Delete "$INSTDIR\libgcc_s_seh-1.dll"
         Delete "$INSTDIR\tls\qschannelbackend.dll"
         RMDir "$INSTDIR\tls"

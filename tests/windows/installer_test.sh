@@ -61,6 +61,7 @@ wine_log="$work/wine.log"
 drive_c="$WINEPREFIX/drive_c"
 uninstaller=zlkw-uninstall.exe
 key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\zlkw'
+run_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Run'
 shortcut="$drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/琥珀岗哨--数据保险柜.lnk"
 sample="$(cd "$here/../.." && pwd)/packaging/windows/zlkw.ini"
 [ -z "$program_dir" ] || sample="$program_dir/zlkw.ini"
@@ -94,6 +95,14 @@ record_location() {
     iconv -f UTF-16LE -t UTF-8 "$drive_c/record.reg" | tr -d '\r' |
         sed -n 's/^"InstallLocation"="\(.*\)"$/\1/p' | sed 's/\\\\/\\/g'
     rm -f "$drive_c/record.reg"
+}
+# The start with Windows in the machine's Run key, in registry view $1 (32
+# or 64), empty without one.
+run_value() {
+    wine reg export "$run_key" 'C:\run.reg' /y "/reg:$1" >>"$wine_log" 2>&1 || return 0
+    iconv -f UTF-16LE -t UTF-8 "$drive_c/run.reg" | tr -d '\r' |
+        sed -n 's/^"zlkw.exe"="\(.*\)"$/\1/p' | sed 's/\\\\/\\/g; s/\\"/"/g'
+    rm -f "$drive_c/run.reg"
 }
 no_record() { [ -z "$(record_location)" ] && [ ! -e "$shortcut" ]; }
 # The installed programs: the whole program directory when it is known.
@@ -168,6 +177,7 @@ done
 # 64-bit registry view and its Qt 6 libraries.
 if [ "${WINEARCH:-win64}" = win64 ]; then
     wine reg add "$key" /v InstallLocation /t REG_SZ /d "C:\\$shop" /f /reg:64 >>"$wine_log" 2>&1
+    wine reg add "$run_key" /v zlkw.exe /t REG_SZ /d "\"C:\\$shop\\zlkw.exe\"" /f /reg:64 >>"$wine_log" 2>&1
     echo "a Qt 6 library" >"$shop_dir/Qt6Core.dll"
 fi
 install "C:\\$shop"
@@ -176,6 +186,9 @@ expect "install into the host directory: exit code $status" [ "$status" -eq 0 ]
 if [ "${WINEARCH:-win64}" = win64 ]; then
     expect "the earlier 64-bit build's record and Qt 6 library are gone" \
         eval '! wine reg query "$key" /reg:64 >>"$wine_log" 2>&1 && [ ! -e "$shop_dir/Qt6Core.dll" ]'
+    expect "its start with Windows moved to the 32-bit view" \
+        eval '[ -z "$(run_value 64)" ] && same "\"C:\\$shop\\zlkw.exe\"" "$(run_value 32)"'
+    wine reg delete "$run_key" /v zlkw.exe /f /reg:32 >>"$wine_log" 2>&1
 fi
 expect "the programs are installed" programs_installed "$shop_dir"
 expect "the shop's zlkw.ini, System.ini, database and BackUp\\ are unchanged" \
