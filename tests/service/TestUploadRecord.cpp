@@ -2,6 +2,7 @@
 
 #include "service/MemTable.h"
 #include "service/UploadRecord.h"
+#include "service/datapacket/DataPacketError.h"
 #include "service/datapacket/DataPacketWriter.h"
 #include "service/datasnap/DbxVariant.h"
 #include "service/datasnap/StreamSource.h"
@@ -101,6 +102,16 @@ TEST(UploadRecord, SendsAnEmptyArchiveAsNull)
     EXPECT_TRUE(table.isNull(0, u"F_FILE"_s));
     record.archivePath = dir.filePath(u"missing.7z"_s);
     EXPECT_THROW(record.deltaStream(), Exception);
+}
+
+// The archive's length has four bytes in the packet: an archive of 4 GiB
+// or more is refused rather than sent with its length cut.
+TEST(UploadRecord, RefusesAnArchiveTooLargeForTheLengthOfItsField)
+{
+    const HostDirectory dir;
+    const UploadRecord record = workedExample(dir);
+    EXPECT_NO_THROW(DataPacketWriter::write(record.delta(0xFFFFFFFFLL)));
+    EXPECT_THROW(DataPacketWriter::write(record.delta(0x100000000LL)), DataPacketError);
 }
 
 } // namespace

@@ -5,12 +5,17 @@
 //   zlkw-wine-helper hold-mutex NAME | hold-sealed-mutex NAME | hold-lock FILE | run
 //                    | run-with-child FILE
 //   zlkw-wine-helper --report-start FILE
+//   zlkw-wine-helper add-root-certificate FILE
 //
 // run-with-child starts a second helper that runs, writes its process id
 // to FILE once it runs, and keeps running itself. --report-start, as a new
 // version handed over to: it reports that it is up, as the client does,
 // and ends at once, as a new version that crashes a moment after its start
 // would.
+//
+// add-root-certificate makes the machine trust a certificate (DER or
+// PEM) as a root, as an administrator who imports it into the local
+// machine's trusted root authorities does, and prints "added".
 //
 // A sealed mutex grants nobody access, as the mutex of an elevated
 // instance or another user's is to an ordinary program.
@@ -22,10 +27,14 @@
 #include <windows.h>
 // After windows.h, which it needs.
 #include <sddl.h>
+#include <wincrypt.h>
 
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -77,6 +86,32 @@ bool runChild(const char *file)
     return ::MoveFileExA(partial.c_str(), file, MOVEFILE_REPLACE_EXISTING) != 0;
 }
 
+bool addRootCertificate(const char *file)
+{
+    std::ifstream in(file, std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (bytes.empty())
+        return false;
+    std::vector<BYTE> der(bytes.begin(), bytes.end());
+    DWORD size = 0;
+    // PEM: the base64 between its header lines.
+    if (::CryptStringToBinaryA(bytes.data(), static_cast<DWORD>(bytes.size()), CRYPT_STRING_BASE64HEADER, nullptr,
+                               &size, nullptr, nullptr)) {
+        der.resize(size);
+        if (!::CryptStringToBinaryA(bytes.data(), static_cast<DWORD>(bytes.size()), CRYPT_STRING_BASE64HEADER,
+                                    der.data(), &size, nullptr, nullptr))
+            return false;
+        der.resize(size);
+    }
+    const HCERTSTORE store = ::CertOpenStore(CERT_STORE_PROV_SYSTEM_W, 0, 0, CERT_SYSTEM_STORE_LOCAL_MACHINE, L"ROOT");
+    if (store == nullptr)
+        return false;
+    const bool added = ::CertAddEncodedCertificateToStore(
+        store, X509_ASN_ENCODING, der.data(), static_cast<DWORD>(der.size()), CERT_STORE_ADD_REPLACE_EXISTING, nullptr);
+    ::CertCloseStore(store, 0);
+    return added;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -106,6 +141,14 @@ int main(int argc, char *argv[])
         std::fclose(report);
         return 0;
     }
+    if (argc == 3 && std::strcmp(argv[1], "add-root-certificate") == 0) {
+        const bool added = addRootCertificate(argv[2]);
+        if (!added)
+            std::printf("refused (error %lu)\n", ::GetLastError());
+        else
+            say("added");
+        return added ? 0 : 1;
+    }
     if (argc == 2 && std::strcmp(argv[1], "run") == 0) {
         say("running");
         waitForTheEnd();
@@ -117,7 +160,7 @@ int main(int argc, char *argv[])
         return 0;
     }
     std::fputs("usage: zlkw-wine-helper hold-mutex NAME | hold-sealed-mutex NAME | hold-lock FILE | run | "
-               "run-with-child FILE | --report-start FILE\n",
+               "run-with-child FILE | --report-start FILE | add-root-certificate FILE\n",
                stderr);
     return 2;
 }

@@ -133,6 +133,11 @@ void Output::value(const PacketField &field, const FieldValue &value)
         if (const auto *external = std::get_if<PacketValue::ExternalBlob>(&value)) {
             if (field.size() != 4 || !field.isVarying() || m_written.externalBlobOffset >= 0)
                 throw mismatch();
+            // Its length goes into the four bytes before it: one cut there
+            // would have the bytes after it read as the row's other fields.
+            if (external->length > 0xFFFFFFFFLL)
+                throw DataPacketError(u"A blob of "_s + QString::number(external->length)
+                                      + u" bytes is too long for its field"_s);
             integer(4, external->length);
             m_written.externalBlobOffset = m_written.bytes.size();
             m_written.externalBlobLength = external->length;

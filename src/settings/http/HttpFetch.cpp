@@ -8,6 +8,7 @@
 #include <QNetworkCookieJar>
 #include <QNetworkProxy>
 #include <QNetworkReply>
+#include <QSslError>
 #include <QTimer>
 #include <QUrl>
 
@@ -42,6 +43,16 @@ HttpFetchError::HttpFetchError(Kind aKind, const QString &aMessage)
 {
 }
 
+HttpSecureConnectionError::HttpSecureConnectionError(const QString &aHost, const QString &aCertificateProblem)
+    : HttpFetchError(
+        Kind::Unreachable,
+        aCertificateProblem.isEmpty()
+            ? u"无法与 %1 建立加密连接（TLS 握手失败）：服务器使用的加密协议版本本机的 Windows 不支持"
+              u"（Windows 7 最高支持 TLS 1.2）。请联系软件服务商，让服务器也提供 TLS 1.2。"_s.arg(aHost)
+            : u"无法与 %1 建立加密连接（TLS）：服务器的证书不受本机信任（%2）。"_s.arg(aHost, aCertificateProblem))
+{
+}
+
 HttpFetch::HttpFetch(std::chrono::milliseconds aSilence, std::chrono::milliseconds aDeadline)
     : m_silence(aSilence)
     , m_deadline(aDeadline)
@@ -73,6 +84,14 @@ void HttpFetch::get(const QString &anUrl, qint64 aMaxBytes, const Sink &aSink)
         throw HttpFetchError(HttpFetchError::Kind::Refused, u"Not an http address: "_s + anUrl);
 
     const std::unique_ptr<QNetworkReply> reply(m_http.get(requestFor(url)));
+    // A handshake that fails after these failed over the certificate;
+    // without them, over the protocol.
+    QString certificateProblem;
+    QObject::connect(reply.get(), &QNetworkReply::sslErrors, reply.get(),
+                     [&certificateProblem](const QList<QSslError> &anErrors) {
+                         if (!anErrors.isEmpty())
+                             certificateProblem = anErrors.first().errorString();
+                     });
     HttpReceiver received(*reply, m_silence, aMaxBytes, aSink);
     received.run(m_deadline, m_userInput);
     if (received.end() == HttpReceiver::End::SinkFailed)
@@ -80,6 +99,8 @@ void HttpFetch::get(const QString &anUrl, qint64 aMaxBytes, const Sink &aSink)
     if (received.end() != HttpReceiver::End::Finished)
         throw brokenOff(received, anUrl, aMaxBytes);
 
+    if (reply->error() == QNetworkReply::SslHandshakeFailedError)
+        throw HttpSecureConnectionError(url.host(), certificateProblem);
     using enum HttpFetchError::Kind;
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     const QString statusText = u"HTTP status "_s + QString::number(status) + u" from "_s + anUrl;

@@ -12,7 +12,7 @@
 class HttpReceiver;
 
 // Why a fetch failed, for callers that tell the user more than "it failed".
-class HttpFetchError final : public Exception
+class HttpFetchError : public Exception
 {
 public:
     enum class Kind {
@@ -35,6 +35,18 @@ public:
 
 private:
     Kind m_kind;
+};
+
+// The secure connection of an https address could not be set up (an
+// Unreachable failure): the site offers only protocol versions this
+// Windows lacks (Windows 7's stops at TLS 1.2), or a certificate it does
+// not trust. Its message is the one to show the shop's owner.
+class HttpSecureConnectionError final : public HttpFetchError
+{
+public:
+    // aCertificateProblem: what was wrong with the certificate; empty when
+    // the certificate was never in question.
+    HttpSecureConnectionError(const QString &aHost, const QString &aCertificateProblem);
 };
 
 // The HTTP client of the vendor's hidden download forms: a GET with the

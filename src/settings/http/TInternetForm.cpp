@@ -20,6 +20,10 @@ bool TInternetForm::GetHttpFile(const QString &aLocalPathName, const QString &aR
     try {
         FHttp.download(aRemotePathName, aLocalPathName, aMaxBytes);
         return true;
+    } catch (const HttpSecureConnectionError &error) {
+        // Not the network's fault: what the owner can pass on to support.
+        oMsg = u"下载数据出错!\r"_s + error.message();
+        return false;
     } catch (const Exception &) {
         oMsg = u"下载数据出错!"_s;
         return false;
