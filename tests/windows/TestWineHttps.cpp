@@ -8,7 +8,11 @@
 // TLS 1.3 alone is refused with a reason the shop's owner can pass on.
 #include "settings/http/TInternetForm.h"
 
+#include "app/update/AutoUpgrader.h"
+
+#include "support/FakeProgramControl.h"
 #include "support/HostDirectory.h"
+#include "support/RecordingMessageBox.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -86,6 +90,25 @@ TEST_F(WineHttps, DownloadsOverTls12AndTellsWhyATls13OnlySiteIsRefused)
         else
             EXPECT_FALSE(QFile::exists(target));
     }
+}
+
+// The update check reaches the site but cannot speak to it: the owner is
+// told why, once, instead of the silence of a line that is down.
+TEST_F(WineHttps, TheUpdateCheckTellsWhyATls13OnlySiteIsRefused)
+{
+    HostDirectory dir;
+    RecordingMessageBox messages;
+    FakeProgramControl program;
+    const AutoUpgrader::Outcome outcome = AutoUpgrader(messages, program,
+                                                       {QUrl(qEnvironmentVariable("ZLKW_TLS13_URL")), u"3.0.0.18"_s,
+                                                        QByteArray(), 10s, 10s, 20s, 60s, dir.programFile(), 5s})
+                                              .CheckForUpdate();
+    EXPECT_EQ(outcome, AutoUpgrader::Outcome::Failed);
+    EXPECT_EQ(
+        messages.texts(),
+        QStringList{AutoUpgrader::NoInformationText
+                    + u"\r无法与 127.0.0.1 建立加密连接（TLS 握手失败）：服务器使用的加密协议版本本机的 Windows 不支持"
+                      u"（Windows 7 最高支持 TLS 1.2）。请联系软件服务商，让服务器也提供 TLS 1.2。"_s});
 }
 
 } // namespace

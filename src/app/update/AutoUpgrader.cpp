@@ -84,6 +84,10 @@ AutoUpgrader::Outcome AutoUpgrader::CheckForUpdate()
     try {
         text = HttpFetch(FSettings.ProbeTimeout, FSettings.LookupDeadline)
                    .get(FSettings.InformationUrl.toString(), UpdateInformation::MaxFileBytes);
+    } catch (const HttpSecureConnectionError &error) {
+        // Reached, but this Windows cannot speak to it: not a passing outage
+        // to keep quiet about, but what the owner passes on to support.
+        return Fail(NoInformationText + u"\r"_s + error.message());
     } catch (const HttpFetchError &error) {
         if (error.kind() == Unreachable)
             return Outcome::Unreachable;
@@ -163,6 +167,10 @@ bool AutoUpgrader::Download(const UpdateInformation &anUpdate, const QByteArray 
                 sha256.addData(aPiece);
                 aTarget.append(aPiece);
             });
+    } catch (const HttpSecureConnectionError &error) {
+        if (!FProgram.isTerminating())
+            Fail(HostUnreachableText + u"\r"_s + error.message());
+        return false;
     } catch (const HttpFetchError &error) {
         // The owner ended the program during the download: nothing to tell.
         if (FProgram.isTerminating())
