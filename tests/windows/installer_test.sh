@@ -158,10 +158,27 @@ for folder in 空目录 不存在的目录; do
 done
 expect "no Add/Remove Programs entry after the refused installs" same "" "$(record_location)"
 
-# (b2) A Windows older than 7 SP1 is refused with its own exit code.
-windows_version() { wine reg add 'HKCU\Software\Wine' /v Version /t REG_SZ /d "$1" /f >>"$wine_log" 2>&1; }
+# (b2) A Windows older than 7 SP1 is refused with its own exit code: XP,
+# Vista, and Windows 7 without its service pack, which Wine reports from
+# the system's own registry values when no version is set for it.
+windows_version() {
+    if [ "$1" = win7-without-sp1 ]; then
+        local view nt='HKLM\Software\Microsoft\Windows NT\CurrentVersion'
+        wine reg delete 'HKCU\Software\Wine' /v Version /f >>"$wine_log" 2>&1
+        for view in 32 64; do
+            wine reg add "$nt" /v CurrentVersion /t REG_SZ /d 6.1 /f "/reg:$view" >>"$wine_log" 2>&1
+            wine reg add "$nt" /v CurrentBuild /t REG_SZ /d 7600 /f "/reg:$view" >>"$wine_log" 2>&1
+            wine reg add "$nt" /v CurrentBuildNumber /t REG_SZ /d 7600 /f "/reg:$view" >>"$wine_log" 2>&1
+            wine reg add "$nt" /v CSDVersion /t REG_SZ /d "" /f "/reg:$view" >>"$wine_log" 2>&1
+            wine reg add 'HKLM\System\CurrentControlSet\Control\Windows' /v CSDVersion /t REG_DWORD /d 0 /f \
+                "/reg:$view" >>"$wine_log" 2>&1
+        done
+        return
+    fi
+    wine reg add 'HKCU\Software\Wine' /v Version /t REG_SZ /d "$1" /f >>"$wine_log" 2>&1
+}
 if [ "${WINEARCH:-win64}" = win32 ]; then old_windows=(winxp vista); else old_windows=(winxp64 vista); fi
-for version in "${old_windows[@]}"; do
+for version in "${old_windows[@]}" win7-without-sp1; do
     windows_version "$version"
     before="$(snapshot "$shop_dir")"
     install "C:\\$shop"
