@@ -20,6 +20,9 @@
 # exits with 1 on any FAIL. Needs x86_64-w64-mingw32-objdump (it reads
 # pe-i386 files too).
 set -uo pipefail
+# objdump speaks the locale's language (the Windows suite runs in zh_CN):
+# the reading below matches its English words.
+export LC_ALL=C
 here="$(cd "$(dirname "$0")" && pwd)"
 if [ $# -ne 1 ] || [ ! -d "$1" ]; then
     echo "usage: $0 PROGRAM_DIR" >&2
